@@ -1,0 +1,90 @@
+// Loading and reading back a 4000 x 3000 colour image, each beside a memcpy
+// of the same byte count (the floor for this work). Compare the pairs'
+// times: orv / memcpy is the ratio.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "include/orvimage.h"
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+
+const std::vector<uint8_t>& Pixels() {
+  static const std::vector<uint8_t> pixels = [] {
+    std::vector<uint8_t> p(static_cast<size_t>(kWidth) * kHeight * 3);
+    for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
+    return p;
+  }();
+  return pixels;
+}
+
+struct Loaded {
+  HandleRecord* h = nullptr;
+  Loaded() {
+    OrvCreateImageHandle(&h);
+    OrvLoadRaw(h, Pixels().data(), kWidth, kHeight, 24);
+  }
+  ~Loaded() { OrvDestroyImageHandle(h); }
+};
+
+void CopyFloor(benchmark::State& state, size_t bytes) {
+  std::vector<uint8_t> dst(bytes);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), Pixels().data(), bytes);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+void BM_LoadRaw_orv(benchmark::State& state) {
+  HandleRecord* h = nullptr;
+  OrvCreateImageHandle(&h);
+  for (auto _ : state) OrvLoadRaw(h, Pixels().data(), kWidth, kHeight, 24);
+  OrvDestroyImageHandle(h);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 3);
+}
+
+void BM_LoadRaw_memcpy(benchmark::State& state) { CopyFloor(state, static_cast<size_t>(kWidth) * kHeight * 3); }
+
+void BM_GetImageBuffer_orv(benchmark::State& state) {
+  Loaded image;
+  for (auto _ : state) {
+    DataBlob blob{0, nullptr};
+    OrvGetImageBuffer(image.h, &blob);
+    benchmark::DoNotOptimize(blob.data);
+    OrvBlobRelease(&blob);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 3);
+}
+
+void BM_GetImageBuffer_memcpy(benchmark::State& state) { CopyFloor(state, static_cast<size_t>(kWidth) * kHeight * 3); }
+
+// The grey copy is cached after the first call; a LoadRaw before each call
+// would measure the load too, so this measures the cached path (a copy of
+// width x height bytes) beside its floor.
+void BM_GetGrayscaleBuffer_orv(benchmark::State& state) {
+  Loaded image;
+  for (auto _ : state) {
+    DataBlob blob{0, nullptr};
+    OrvGetGrayscaleBuffer(image.h, &blob);
+    benchmark::DoNotOptimize(blob.data);
+    OrvBlobRelease(&blob);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight);
+}
+
+void BM_GetGrayscaleBuffer_memcpy(benchmark::State& state) { CopyFloor(state, static_cast<size_t>(kWidth) * kHeight); }
+
+}  // namespace
+
+BENCHMARK(BM_LoadRaw_orv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRaw_memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetImageBuffer_orv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetImageBuffer_memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetGrayscaleBuffer_orv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetGrayscaleBuffer_memcpy)->Unit(benchmark::kMillisecond);

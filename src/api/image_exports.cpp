@@ -1,0 +1,155 @@
+// Image handle, copy, property, raw-load and buffer exports.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "src/api/frame.h"
+#include "src/image/dib_image.h"
+
+namespace {
+
+// Gives back a lent VARIANT through release on every path.
+template <typename Release>
+struct LentVariant {
+  VARIANT v;
+  Release release;
+  explicit LentVariant(Release r) : release(r) { VariantInit(&v); }
+  ~LentVariant() { release(&v); }
+};
+
+bool IsEmptyImage(const CDibImage& image) { return image.GetWidth() < 1 || image.GetHeight() < 1; }
+
+}  // namespace
+
+extern "C" {
+
+ORV_API uint32_t ORV_CALL OrvCreateImageHandle(HandleRecord** out) {
+  return GuardImageExport([&]() -> uint32_t {
+    if (out == nullptr) return StatusBadArgument;
+    auto image = std::make_unique<CDibImage>();
+    HandleRecord* h = NewHandleRecord(HandleFamily::Image, image.get());
+    image.release();
+    *out = h;
+    return StatusOk;
+  });
+}
+
+ORV_API uint32_t ORV_CALL OrvDestroyImageHandle(HandleRecord* h) {
+  return GuardImageExport([&]() -> uint32_t {
+    if (h == nullptr) return StatusBadArgument;
+    if (const uint32_t s = ValidateHandle(h, HandleFamily::Image, false); IsFailure(s)) return s;
+    delete ImageOf(h);
+    FreeHandleRecord(h);
+    return StatusOk;
+  });
+}
+
+ORV_API uint32_t ORV_CALL OrvCopyImage(HandleRecord* source, HandleRecord* target) {
+  return GuardImageExport([&]() -> uint32_t {
+    if (const uint32_t s = ValidateImageHandle(source); IsFailure(s)) return s;
+    if (const uint32_t s = ValidateImageHandle(target); IsFailure(s)) return s;
+    auto copy = std::make_unique<CDibImage>(*ImageOf(source));
+    delete ImageOf(target);
+    SetObject(target, copy.release());
+    return StatusOk;
+  });
+}
+
+ORV_API uint32_t ORV_CALL OrvLoadRaw(HandleRecord* h, const uint8_t* pixels, int32_t width, int32_t height,
+                                     int32_t bitCount) {
+  return GuardImageExport([&]() -> uint32_t {
+    if (pixels == nullptr || width < 1 || height < 1 || bitCount < 1) return StatusBadArgument;
+    if (bitCount != 8 && bitCount != 24) return StatusBadArgument;
+    if (const uint32_t s = ValidateImageHandle(h); IsFailure(s)) return s;
+    CDibImage* image = ImageOf(h);
+    if (bitCount == 8) return image->LoadPixels(pixels, width, height, 8, 1) != 0 ? StatusOk : StatusStoreFailed;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (count > SIZE_MAX / 3 || StrideFor(width, 24) * height > INT32_MAX) throw std::bad_alloc();
+    std::vector<uint8_t> swapped(count * 3);
+    for (size_t i = 0; i < count; ++i) {
+      swapped[3 * i] = pixels[3 * i + 2];
+      swapped[3 * i + 1] = pixels[3 * i + 1];
+      swapped[3 * i + 2] = pixels[3 * i];
+    }
+    return image->LoadPixels(swapped.data(), width, height, 24, 1) != 0 ? StatusOk : StatusStoreFailed;
+  });
+}
+
+ORV_API uint32_t ORV_CALL OrvGetImageWidth(HandleRecord* h, uint32_t* width) {
+  return GuardImageExport([&]() -> uint32_t {
+    if (width == nullptr) return StatusBadArgument;
+    if (const uint32_t s = ValidateImageHandle(h); IsFailure(s)) return s;
+    *width = static_cast<uint32_t>(ImageOf(h)->GetWidth());
+    return StatusOk;
+  });
+}
+
+ORV_API uint32_t ORV_CALL OrvGetImageHeight(HandleRecord* h, uint32_t* height) {
+  return GuardImageExport([&]() -> uint32_t {
+    if (height == nullptr) return StatusBadArgument;
+    if (const uint32_t s = ValidateImageHandle(h); IsFailure(s)) return s;
+    *height = static_cast<uint32_t>(ImageOf(h)->GetHeight());
+    return StatusOk;
+  });
+}
+
+ORV_API uint32_t ORV_CALL OrvGetImageBitCount(HandleRecord* h, uint32_t* bitCount) {
+  return GuardImageExport([&]() -> uint32_t {
+    if (bitCount == nullptr) return StatusBadArgument;
+    if (const uint32_t s = ValidateImageHandle(h); IsFailure(s)) return s;
+    *bitCount = static_cast<uint32_t>(ImageOf(h)->GetBitCount());
+    return StatusOk;
+  });
+}
+
+ORV_API uint32_t ORV_CALL OrvGetImageBuffer(HandleRecord* h, DataBlob* output) {
+  return GuardImageExport([&]() -> uint32_t {
+    if (output == nullptr) return StatusBadArgument;
+    if (const uint32_t s = ValidateImageHandle(h); IsFailure(s)) return s;
+    CDibImage* image = ImageOf(h);
+    if (IsEmptyImage(*image)) return StatusNoSize;
+    LentVariant lent([image](VARIANT* v) { image->ReleaseStoreVariant(v); });
+    if (image->LockStoreVariant(&lent.v) == 0) return StatusNoSize;
+    const int32_t bitCount = image->GetBitCount();
+    const int64_t width = image->GetWidth();
+    const int64_t height = image->GetHeight();
+    const int64_t bytesPerPixel = bitCount < 8 ? 0 : BytesPerPixel(bitCount);
+    const int64_t rowBytes = bytesPerPixel * width;
+    const int64_t stride = ((rowBytes + 3) / 4) * 4;
+    const uint32_t r = OrvBlobAllocate(output, static_cast<uint32_t>(rowBytes * height));
+    if (IsFailure(r)) return r;
+    const auto* bits = static_cast<const uint8_t*>(lent.v.parray->pvData);
+    for (int64_t i = 0; i < height && rowBytes > 0; ++i) {
+      const uint8_t* src = bits + (height - 1 - i) * stride;
+      uint8_t* dst = output->data + i * rowBytes;
+      if (bytesPerPixel == 3) {
+        for (int64_t x = 0; x < width; ++x) {
+          dst[3 * x] = src[3 * x + 2];
+          dst[3 * x + 1] = src[3 * x + 1];
+          dst[3 * x + 2] = src[3 * x];
+        }
+      } else {
+        std::memcpy(dst, src, static_cast<size_t>(rowBytes));
+      }
+    }
+    return StatusOk;
+  });
+}
+
+ORV_API uint32_t ORV_CALL OrvGetGrayscaleBuffer(HandleRecord* h, DataBlob* output) {
+  return GuardImageExport([&]() -> uint32_t {
+    if (output == nullptr) return StatusBadArgument;
+    if (const uint32_t s = ValidateImageHandle(h); IsFailure(s)) return s;
+    CDibImage* image = ImageOf(h);
+    if (IsEmptyImage(*image)) return StatusNoSize;
+    LentVariant lent([image](VARIANT* v) { image->ReleaseGrayCopy(v); });
+    if (image->GetGrayCopy(&lent.v) == 0) return StatusNoSize;
+    const uint32_t n = lent.v.parray->rgsabound[0].cElements;
+    const uint32_t r = OrvBlobAllocate(output, n);
+    if (IsFailure(r)) return r;
+    std::memcpy(output->data, lent.v.parray->pvData, n);
+    return StatusOk;
+  });
+}
+
+}  // extern "C"
