@@ -64,7 +64,8 @@ ORV_API uint32_t ORV_CALL OrvLoadRaw(HandleRecord* h, const uint8_t* pixels, int
     CDibImage* image = ImageOf(h);
     if (bitCount == 8) return image->LoadPixels(pixels, width, height, 8, 1) != 0 ? StatusOk : StatusStoreFailed;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (count > SIZE_MAX / 3 || StrideFor(width, 24) * height > INT32_MAX) throw std::bad_alloc();
+    // The store could not hold it: fail before making the swapped copy.
+    if (height > INT32_MAX / StrideFor(width, 24)) throw std::bad_alloc();
     std::vector<uint8_t> swapped(count * 3);
     for (size_t i = 0; i < count; ++i) {
       swapped[3 * i] = pixels[3 * i + 2];

@@ -24,6 +24,14 @@ int32_t PaletteEntriesFor(int32_t bitCount) {
 // export frame copies stores into i32-sized blobs.
 constexpr int64_t kMaxStoreBytes = std::numeric_limits<int32_t>::max();
 
+// Bytes of the pixel store of the image the header describes; throws
+// std::bad_alloc when they exceed kMaxStoreBytes (checked before multiplying).
+int64_t StoreBytes(const BITMAPINFOHEADER& header, int64_t height) {
+  const int64_t stride = StrideFor(header.biWidth, header.biBitCount);
+  if (stride > 0 && height > kMaxStoreBytes / stride) throw std::bad_alloc();
+  return height * stride;
+}
+
 }  // namespace
 
 int32_t BytesPerPixel(int32_t bitCount) { return bitCount == 15 ? 2 : bitCount / 8; }
@@ -114,9 +122,7 @@ int32_t CDibImage::Create(int32_t width, int32_t height, int32_t bitCount, int32
 
 int32_t CDibImage::FinishHeader(int32_t allocStore) {
   if (header == nullptr || header->biSize != sizeof(BITMAPINFOHEADER)) return 0;
-  const int64_t height = GetHeight();
-  const int64_t size = height * StrideFor(header->biWidth, header->biBitCount);
-  if (size > kMaxStoreBytes) throw std::bad_alloc();
+  const int64_t size = StoreBytes(*header, GetHeight());
   header->biSizeImage = static_cast<DWORD>(size);
   palette = reinterpret_cast<RGBQUAD*>(reinterpret_cast<uint8_t*>(header) + sizeof(BITMAPINFOHEADER));
   std::memset(palette, 0, sizeof(RGBQUAD) * static_cast<size_t>(paletteCount));
@@ -132,9 +138,8 @@ int32_t CDibImage::FinishHeader(int32_t allocStore) {
 
 int32_t CDibImage::AllocateStore() {
   if (header == nullptr) return 0;
-  const int64_t size = static_cast<int64_t>(GetHeight()) * StrideFor(header->biWidth, header->biBitCount);
+  const int64_t size = StoreBytes(*header, GetHeight());
   if (size < 1) return 0;
-  if (size > kMaxStoreBytes) throw std::bad_alloc();
   UnlockStore();
   store.Clear();
   bits = nullptr;
