@@ -1,10 +1,10 @@
 // Image handle, copy, property, raw-load and buffer exports.
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "src/api/frame.h"
 #include "src/image/dib_image.h"
+#include "src/image/pixel_ops.h"
 
 namespace {
 
@@ -62,17 +62,9 @@ ORV_API uint32_t ORV_CALL OrvLoadRaw(HandleRecord* h, const uint8_t* pixels, int
     if (bitCount != 8 && bitCount != 24) return StatusBadArgument;
     if (const uint32_t s = ValidateImageHandle(h); IsFailure(s)) return s;
     CDibImage* image = ImageOf(h);
-    if (bitCount == 8) return image->LoadPixels(pixels, width, height, 8, 1) != 0 ? StatusOk : StatusStoreFailed;
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    // The store could not hold it: fail before making the swapped copy.
-    if (height > INT32_MAX / StrideFor(width, 24)) throw std::bad_alloc();
-    std::vector<uint8_t> swapped(count * 3);
-    for (size_t i = 0; i < count; ++i) {
-      swapped[3 * i] = pixels[3 * i + 2];
-      swapped[3 * i + 1] = pixels[3 * i + 1];
-      swapped[3 * i + 2] = pixels[3 * i];
-    }
-    return image->LoadPixels(swapped.data(), width, height, 24, 1) != 0 ? StatusOk : StatusStoreFailed;
+    if (bitCount == 24 && height > INT32_MAX / StrideFor(width, 24)) throw std::bad_alloc();
+    // Colour pixels come as R, G, B and are stored as B, G, R.
+    return image->LoadPixels(pixels, width, height, bitCount, 1, true) != 0 ? StatusOk : StatusStoreFailed;
   });
 }
 
@@ -124,11 +116,7 @@ ORV_API uint32_t ORV_CALL OrvGetImageBuffer(HandleRecord* h, DataBlob* output) {
       const uint8_t* src = bits + (height - 1 - i) * stride;
       uint8_t* dst = output->data + i * rowBytes;
       if (bytesPerPixel == 3) {
-        for (int64_t x = 0; x < width; ++x) {
-          dst[3 * x] = src[3 * x + 2];
-          dst[3 * x + 1] = src[3 * x + 1];
-          dst[3 * x + 2] = src[3 * x];
-        }
+        SwapRedBlueRow(dst, src, static_cast<size_t>(width));
       } else {
         std::memcpy(dst, src, static_cast<size_t>(rowBytes));
       }

@@ -1,5 +1,7 @@
 #include "src/image/dib_image.h"
 
+#include "src/image/pixel_ops.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -151,7 +153,8 @@ int32_t CDibImage::AllocateStore() {
   return 1;
 }
 
-int32_t CDibImage::LoadPixels(const uint8_t* rows, int32_t width, int32_t height, int32_t bitCount, int32_t flip) {
+int32_t CDibImage::LoadPixels(const uint8_t* rows, int32_t width, int32_t height, int32_t bitCount, int32_t flip,
+                              bool swapRedBlue) {
   const bool keep = header != nullptr && header->biWidth == width && GetHeight() == height &&
                     header->biBitCount == bitCount;
   if (keep) {
@@ -166,7 +169,12 @@ int32_t CDibImage::LoadPixels(const uint8_t* rows, int32_t width, int32_t height
   const size_t stride = static_cast<size_t>(Stride());
   for (int32_t i = 0; i < height; ++i) {
     const int32_t memoryRow = flip != 0 ? height - 1 - i : i;
-    std::memcpy(bits + static_cast<size_t>(memoryRow) * stride, rows + static_cast<size_t>(i) * rowBytes, rowBytes);
+    uint8_t* dst = bits + static_cast<size_t>(memoryRow) * stride;
+    const uint8_t* src = rows + static_cast<size_t>(i) * rowBytes;
+    if (swapRedBlue && bitCount == 24)
+      SwapRedBlueRow(dst, src, static_cast<size_t>(width));
+    else
+      std::memcpy(dst, src, rowBytes);
   }
   return 1;
 }

@@ -60,7 +60,9 @@ class CDibImage {
   int32_t Create(int32_t width, int32_t height, int32_t bitCount, int32_t allocStore);
   // Fills the image from height packed rows of rowBytes each (bytesPerPixel x
   // width, or width below 8 bits). flip 1: the source is top-down.
-  int32_t LoadPixels(const uint8_t* rows, int32_t width, int32_t height, int32_t bitCount, int32_t flip);
+  // swapRedBlue: 24-bit source pixels are R, G, B and are stored as B, G, R.
+  int32_t LoadPixels(const uint8_t* rows, int32_t width, int32_t height, int32_t bitCount, int32_t flip,
+                     bool swapRedBlue = false);
   int32_t GetHeight() const;
   int32_t GetWidth() const { return header != nullptr ? header->biWidth : 0; }
   int32_t GetBitCount() const { return header != nullptr ? header->biBitCount : 0; }

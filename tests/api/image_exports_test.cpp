@@ -153,6 +153,26 @@ TEST_F(ImageExports, ColourPixelsRoundTripTopRowFirst) {
   EXPECT_EQ(out.Bytes(), rgb);
 }
 
+TEST_F(ImageExports, ColourRoundTripOfOddWidths) {
+  for (int32_t width : {1, 2, 4, 5, 7, 9, 13}) {
+    Handle image;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * 3 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 13 + 1);
+    ASSERT_EQ(OrvLoadRaw(image.h, rgb.data(), width, 3, 24), StatusOk);
+    const CDibImage* object = ImageOf(image.h);
+    for (int32_t x = 0; x < width; ++x) {  // bottom memory row = last given row, B, G, R
+      const uint8_t* given = rgb.data() + (2 * width + x) * 3;
+      const uint8_t* stored = object->bits + x * 3;
+      EXPECT_EQ(stored[0], given[2]);
+      EXPECT_EQ(stored[1], given[1]);
+      EXPECT_EQ(stored[2], given[0]);
+    }
+    Blob out;
+    ASSERT_EQ(OrvGetImageBuffer(image.h, &out.b), StatusOk);
+    EXPECT_EQ(out.Bytes(), rgb) << "width " << width;
+  }
+}
+
 TEST_F(ImageExports, GreyPixelsAndTheGreyBuffer) {
   Handle image;
   const std::vector<uint8_t> grey = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
