@@ -51,32 +51,25 @@ void BM_LoadRaw_orv(benchmark::State& state) {
 
 void BM_LoadRaw_memcpy(benchmark::State& state) { CopyFloor(state, static_cast<size_t>(kWidth) * kHeight * 3); }
 
-void BM_GetImageBuffer_orv(benchmark::State& state) {
+// Calls an export that fills a blob, as a caller would: allocate, read, release.
+void ReadBack(benchmark::State& state, uint32_t(ORV_CALL* read)(HandleRecord*, DataBlob*), int64_t bytes) {
   Loaded image;
   for (auto _ : state) {
     DataBlob blob{0, nullptr};
-    OrvGetImageBuffer(image.h, &blob);
+    read(image.h, &blob);
     benchmark::DoNotOptimize(blob.data);
     OrvBlobRelease(&blob);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 3);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
 }
+
+void BM_GetImageBuffer_orv(benchmark::State& state) { ReadBack(state, OrvGetImageBuffer, int64_t{kWidth} * kHeight * 3); }
 
 void BM_GetImageBuffer_memcpy(benchmark::State& state) { CopyFloor(state, static_cast<size_t>(kWidth) * kHeight * 3); }
 
-// The grey copy is cached after the first call; a LoadRaw before each call
-// would measure the load too, so this measures the cached path (a copy of
-// width x height bytes) beside its floor.
-void BM_GetGrayscaleBuffer_orv(benchmark::State& state) {
-  Loaded image;
-  for (auto _ : state) {
-    DataBlob blob{0, nullptr};
-    OrvGetGrayscaleBuffer(image.h, &blob);
-    benchmark::DoNotOptimize(blob.data);
-    OrvBlobRelease(&blob);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight);
-}
+// The grey copy is cached after the first call, so this measures the cached
+// path (a copy of width x height bytes) beside its floor.
+void BM_GetGrayscaleBuffer_orv(benchmark::State& state) { ReadBack(state, OrvGetGrayscaleBuffer, int64_t{kWidth} * kHeight); }
 
 void BM_GetGrayscaleBuffer_memcpy(benchmark::State& state) { CopyFloor(state, static_cast<size_t>(kWidth) * kHeight); }
 

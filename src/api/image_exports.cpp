@@ -17,6 +17,17 @@ struct LentVariant {
   ~LentVariant() { release(&v); }
 };
 
+// The property getters: 0 for an image without a header.
+template <typename Read>
+uint32_t GetProperty(HandleRecord* h, uint32_t* out, Read read) {
+  return GuardImageExport([&]() -> uint32_t {
+    if (out == nullptr) return StatusBadArgument;
+    if (const uint32_t s = ValidateImageHandle(h); IsFailure(s)) return s;
+    *out = static_cast<uint32_t>(read(*ImageOf(h)));
+    return StatusOk;
+  });
+}
+
 bool IsEmptyImage(const CDibImage& image) { return image.GetWidth() < 1 || image.GetHeight() < 1; }
 
 }  // namespace
@@ -69,30 +80,15 @@ ORV_API uint32_t ORV_CALL OrvLoadRaw(HandleRecord* h, const uint8_t* pixels, int
 }
 
 ORV_API uint32_t ORV_CALL OrvGetImageWidth(HandleRecord* h, uint32_t* width) {
-  return GuardImageExport([&]() -> uint32_t {
-    if (width == nullptr) return StatusBadArgument;
-    if (const uint32_t s = ValidateImageHandle(h); IsFailure(s)) return s;
-    *width = static_cast<uint32_t>(ImageOf(h)->GetWidth());
-    return StatusOk;
-  });
+  return GetProperty(h, width, [](const CDibImage& image) { return image.GetWidth(); });
 }
 
 ORV_API uint32_t ORV_CALL OrvGetImageHeight(HandleRecord* h, uint32_t* height) {
-  return GuardImageExport([&]() -> uint32_t {
-    if (height == nullptr) return StatusBadArgument;
-    if (const uint32_t s = ValidateImageHandle(h); IsFailure(s)) return s;
-    *height = static_cast<uint32_t>(ImageOf(h)->GetHeight());
-    return StatusOk;
-  });
+  return GetProperty(h, height, [](const CDibImage& image) { return image.GetHeight(); });
 }
 
 ORV_API uint32_t ORV_CALL OrvGetImageBitCount(HandleRecord* h, uint32_t* bitCount) {
-  return GuardImageExport([&]() -> uint32_t {
-    if (bitCount == nullptr) return StatusBadArgument;
-    if (const uint32_t s = ValidateImageHandle(h); IsFailure(s)) return s;
-    *bitCount = static_cast<uint32_t>(ImageOf(h)->GetBitCount());
-    return StatusOk;
-  });
+  return GetProperty(h, bitCount, [](const CDibImage& image) { return image.GetBitCount(); });
 }
 
 ORV_API uint32_t ORV_CALL OrvGetImageBuffer(HandleRecord* h, DataBlob* output) {
