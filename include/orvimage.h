@@ -20,7 +20,8 @@
 #  include <windows.h>
 #  define ORV_CALL __stdcall
 #  if defined(ORV_BUILDING_LIBRARY)
-#    define ORV_API __declspec(dllexport)
+/* The module-definition files list the exports with their ordinals. */
+#    define ORV_API
 #  else
 #    define ORV_API __declspec(dllimport)
 #  endif

@@ -30,6 +30,8 @@ using VARTYPE = uint16_t;
 using VARIANT_BOOL = int16_t;
 using OLECHAR = char16_t;
 using BSTR = OLECHAR*;
+// A string literal of OLECHARs, as OLESTR("text") on Windows.
+#define OLESTR(text) u##text
 using LPCSTR = const char*;
 using LPSTR = char*;
 using HINSTANCE = struct HINSTANCE__*;

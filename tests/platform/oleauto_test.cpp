@@ -42,10 +42,14 @@ TEST(SafeArray, LockedArrayRefusesDestructionUntilUnlocked) {
   v.vt = VT_ARRAY | VT_UI1;
   v.parray = a;
   EXPECT_EQ(VariantClear(&v), DISP_E_ARRAYISLOCKED);
-  EXPECT_EQ(v.vt, VT_ARRAY | VT_UI1);  // unchanged on failure
+#if !defined(_WIN32)
+  EXPECT_EQ(v.vt, VT_ARRAY | VT_UI1);  // the stand-in leaves it unchanged; Wine's empties it
+#endif
   EXPECT_EQ(SafeArrayUnlock(a), S_OK);
   EXPECT_EQ(SafeArrayUnlock(a), S_OK);
   EXPECT_EQ(SafeArrayUnlock(a), E_UNEXPECTED);
+  v.vt = VT_ARRAY | VT_UI1;
+  v.parray = a;
   EXPECT_EQ(VariantClear(&v), S_OK);
   EXPECT_EQ(v.vt, VT_EMPTY);
 }
@@ -55,21 +59,25 @@ TEST(SafeArray, RefusesBadCreateArguments) {
   EXPECT_EQ(SafeArrayCreate(VT_UI1, 0, &bound), nullptr);
   EXPECT_EQ(SafeArrayCreate(VT_UI1, 1, nullptr), nullptr);
   EXPECT_EQ(SafeArrayCreate(VT_EMPTY, 1, &bound), nullptr);
+#if !defined(_WIN32)
+  // A byte size beyond memory: the stand-in refuses it (Wine's SafeArrayCreate
+  // wraps it around; the library checks its sizes before it asks).
   SAFEARRAYBOUND huge{0xFFFFFFFFu, 0};
   SAFEARRAYBOUND huge2[2] = {huge, huge};
   EXPECT_EQ(SafeArrayCreate(VT_VARIANT, 2, huge2), nullptr);
+#endif
 }
 
 TEST(SafeArray, ArrayOfStringsFreesThemOnDestroy) {
   SAFEARRAYBOUND bound{2, 0};
   SAFEARRAY* a = SafeArrayCreate(VT_BSTR, 1, &bound);
   ASSERT_NE(a, nullptr);
-  static_cast<BSTR*>(a->pvData)[0] = SysAllocString(u"front");
+  static_cast<BSTR*>(a->pvData)[0] = SysAllocString(OLESTR("front"));
   EXPECT_EQ(SafeArrayDestroy(a), S_OK);  // the sanitizer build reports a leak otherwise
 }
 
 TEST(Bstr, LengthPrefixedAndTerminated) {
-  BSTR s = SysAllocString(u"camera 1");
+  BSTR s = SysAllocString(OLESTR("camera 1"));
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(SysStringLen(s), 8u);
   EXPECT_EQ(s[8], 0);
@@ -83,6 +91,6 @@ TEST(Bstr, LengthPrefixedAndTerminated) {
   VARIANT v;
   VariantInit(&v);
   v.vt = VT_BSTR;
-  v.bstrVal = SysAllocString(u"x");
+  v.bstrVal = SysAllocString(OLESTR("x"));
   EXPECT_EQ(VariantClear(&v), S_OK);
 }
