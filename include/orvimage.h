@@ -128,6 +128,13 @@ ORV_API uint32_t ORV_CALL OrvDestroyImageHandle(HandleRecord* h);
 ORV_API uint32_t ORV_CALL OrvCopyImage(HandleRecord* source, HandleRecord* target);
 
 /* ---- Image input -------------------------------------------------------- */
+/* Reads an image from input->length bytes at input->data, the format (JPEG,
+ * BMP, GIF, TIFF, JPEG 2000, WSQ) recognised from the first bytes. A failed
+ * read leaves the image empty; StatusReadFailed for data of no known format
+ * or that cannot be decoded. */
+ORV_API uint32_t ORV_CALL OrvReadImageMemory(HandleRecord* h, const DataBlob* input);
+/* The same from the file at path. */
+ORV_API uint32_t ORV_CALL OrvReadImageFileA(HandleRecord* h, const char* path);
 /* Loads width x height pixels given as top-down rows without padding:
  * bitCount 8 (grey indices) or 24 (R, G, B). */
 ORV_API uint32_t ORV_CALL OrvLoadRaw(HandleRecord* h, const uint8_t* pixels, int32_t width, int32_t height,
@@ -142,6 +149,15 @@ ORV_API uint32_t ORV_CALL OrvGetImageBitCount(HandleRecord* h, uint32_t* bitCoun
 ORV_API uint32_t ORV_CALL OrvGetImageBuffer(HandleRecord* h, DataBlob* output);
 /* The 8-bit grey copy, top-down rows without padding. Needs two rows. */
 ORV_API uint32_t ORV_CALL OrvGetGrayscaleBuffer(HandleRecord* h, DataBlob* output);
+
+/* ---- Image output ------------------------------------------------------- */
+/* The image as an uncompressed BMP file (bottom-up rows, its palette for 1,
+ * 4 and 8 bits) into output, whose block comes from OrvBlobAllocate;
+ * StatusBitmapFailed for an image without pixels. */
+ORV_API uint32_t ORV_CALL OrvWriteBitmapMemory(HandleRecord* h, DataBlob* output);
+/* The same BMP file at path; StatusBitmapFailed also when it cannot be
+ * written. */
+ORV_API uint32_t ORV_CALL OrvWriteBitmapFileA(HandleRecord* h, const char* path);
 
 #ifdef __cplusplus
 }
