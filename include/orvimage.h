@@ -151,6 +151,16 @@ ORV_API uint32_t ORV_CALL OrvGetImageBuffer(HandleRecord* h, DataBlob* output);
 ORV_API uint32_t ORV_CALL OrvGetGrayscaleBuffer(HandleRecord* h, DataBlob* output);
 
 /* ---- Image output ------------------------------------------------------- */
+/* The image as a JPEG (JFIF, then an APP5 segment holding "Velkora") into
+ * output, whose block comes from OrvBlobAllocate. Grey for 8-bit images
+ * (stored values, the palette is not applied), YCbCr colour otherwise (other
+ * depths through a 24-bit copy). quality is limited to 1..100; at 23 and
+ * below the frame is extended sequential (16-bit quantisation tables).
+ * StatusJpegFailed for an image without pixels or an encoder failure. */
+ORV_API uint32_t ORV_CALL OrvWriteJpegMemory(HandleRecord* h, DataBlob* output, int32_t quality);
+/* The same JPEG file at path; StatusJpegFailed also when it cannot be
+ * written. */
+ORV_API uint32_t ORV_CALL OrvWriteJpegFileA(HandleRecord* h, const char* path, int32_t quality);
 /* The image as an uncompressed BMP file (bottom-up rows, its palette for 1,
  * 4 and 8 bits) into output, whose block comes from OrvBlobAllocate;
  * StatusBitmapFailed for an image without pixels. */

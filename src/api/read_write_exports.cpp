@@ -38,4 +38,22 @@ ORV_API uint32_t ORV_CALL OrvWriteBitmapFileA(HandleRecord* h, const char* path)
   });
 }
 
+ORV_API uint32_t ORV_CALL OrvWriteJpegMemory(HandleRecord* h, DataBlob* output, int32_t quality) {
+  return GuardImageExport([&]() -> uint32_t {
+    if (output == nullptr) return StatusBadArgument;
+    if (const uint32_t s = ValidateImageHandle(h); IsFailure(s)) return s;
+    return WriteToBlob(output, StatusJpegFailed, [&](uint8_t** buffer, int32_t* size) {
+      return ImageOf(h)->WriteJpegMemory(buffer, size, quality);
+    });
+  });
+}
+
+ORV_API uint32_t ORV_CALL OrvWriteJpegFileA(HandleRecord* h, const char* path, int32_t quality) {
+  return GuardImageExport([&]() -> uint32_t {
+    if (path == nullptr) return StatusBadArgument;
+    if (const uint32_t s = ValidateImageHandle(h); IsFailure(s)) return s;
+    return WriteToFile(StatusJpegFailed, [&]() { return ImageOf(h)->WriteJpegFile(path, quality); });
+  });
+}
+
 }  // extern "C"

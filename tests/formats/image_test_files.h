@@ -95,15 +95,19 @@ inline uint32_t BitCountOf(HandleRecord* h) {
   return v;
 }
 
-// Smooth picture-like pixels (top-down, R, G, B for 3 channels) with some
-// detail, so that JPEG errors stay small and comparable.
+// Smooth picture-like pixels (top-down, R, G, B for 3 channels): gradients
+// folded into triangle waves plus a faint checker, so that JPEG errors stay
+// small and comparable.
 inline std::vector<uint8_t> TestPicture(int width, int height, int channels) {
   std::vector<uint8_t> p(static_cast<size_t>(width) * height * channels);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      for (int c = 0; c < channels; ++c)
+      for (int c = 0; c < channels; ++c) {
+        const int t = (x * (3 + c) + y * (5 - c) + 60 * c) % 480;
+        const int wave = t < 240 ? t : 479 - t;
         p[(static_cast<size_t>(y) * width + x) * channels + c] =
-            static_cast<uint8_t>((x * (3 + c) + y * (5 - c) + ((x / 7 + y / 5) % 2) * 40) & 0xFF);
+            static_cast<uint8_t>(wave + ((x / 8 + y / 8) % 2) * 12);
+      }
   return p;
 }
 
