@@ -128,6 +128,13 @@ ORV_API uint32_t ORV_CALL OrvDestroyImageHandle(HandleRecord* h);
 ORV_API uint32_t ORV_CALL OrvCopyImage(HandleRecord* source, HandleRecord* target);
 
 /* ---- Image input -------------------------------------------------------- */
+/* Reads an image from input->length bytes at input->data, the format (JPEG,
+ * BMP, GIF, TIFF, JPEG 2000, WSQ) recognised from the first bytes. A failed
+ * read leaves the image empty; StatusReadFailed for data of no known format
+ * or that cannot be decoded. */
+ORV_API uint32_t ORV_CALL OrvReadImageMemory(HandleRecord* h, const DataBlob* input);
+/* The same from the file at path. */
+ORV_API uint32_t ORV_CALL OrvReadImageFileA(HandleRecord* h, const char* path);
 /* Loads width x height pixels given as top-down rows without padding:
  * bitCount 8 (grey indices) or 24 (R, G, B). */
 ORV_API uint32_t ORV_CALL OrvLoadRaw(HandleRecord* h, const uint8_t* pixels, int32_t width, int32_t height,
@@ -142,6 +149,25 @@ ORV_API uint32_t ORV_CALL OrvGetImageBitCount(HandleRecord* h, uint32_t* bitCoun
 ORV_API uint32_t ORV_CALL OrvGetImageBuffer(HandleRecord* h, DataBlob* output);
 /* The 8-bit grey copy, top-down rows without padding. Needs two rows. */
 ORV_API uint32_t ORV_CALL OrvGetGrayscaleBuffer(HandleRecord* h, DataBlob* output);
+
+/* ---- Image output ------------------------------------------------------- */
+/* The image as a JPEG (JFIF, then an APP5 segment holding "Velkora") into
+ * output, whose block comes from OrvBlobAllocate. Grey for 8-bit images
+ * (stored values, the palette is not applied), YCbCr colour otherwise (other
+ * depths through a 24-bit copy). quality is limited to 1..100; at 23 and
+ * below the frame is extended sequential (16-bit quantisation tables).
+ * StatusJpegFailed for an image without pixels or an encoder failure. */
+ORV_API uint32_t ORV_CALL OrvWriteJpegMemory(HandleRecord* h, DataBlob* output, int32_t quality);
+/* The same JPEG file at path; StatusJpegFailed also when it cannot be
+ * written. */
+ORV_API uint32_t ORV_CALL OrvWriteJpegFileA(HandleRecord* h, const char* path, int32_t quality);
+/* The image as an uncompressed BMP file (bottom-up rows, its palette for 1,
+ * 4 and 8 bits) into output, whose block comes from OrvBlobAllocate;
+ * StatusBitmapFailed for an image without pixels. */
+ORV_API uint32_t ORV_CALL OrvWriteBitmapMemory(HandleRecord* h, DataBlob* output);
+/* The same BMP file at path; StatusBitmapFailed also when it cannot be
+ * written. */
+ORV_API uint32_t ORV_CALL OrvWriteBitmapFileA(HandleRecord* h, const char* path);
 
 #ifdef __cplusplus
 }
