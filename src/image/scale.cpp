@@ -36,13 +36,14 @@ bool CDibImage::Scale(SafeArrayBuffer* out, int32_t width, int32_t height, int32
   const int64_t h = GetHeight();
   if (w < 1 || h < 1 || bits == nullptr) return false;
 
-  // Source pixels per target pixel, held in single precision.
-  float f = std::numeric_limits<float>::quiet_NaN();
-  if (den != 0) {
-    f = static_cast<float>(static_cast<double>(num) / den);
-  } else if (num != 0) {
-    f = num > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-  }
+  // Source pixels per target pixel, held in single precision. It must be
+  // positive: a negative or NaN ratio (a NaN scale, or one so large that its
+  // denominator overflowed) would otherwise pass as an empty, filled image.
+  // An infinite ratio (a scale below the step of the denominator) leaves
+  // only the fill.
+  const float f = den != 0 ? static_cast<float>(static_cast<double>(num) / den)
+                           : (num > 0 ? std::numeric_limits<float>::infinity() : 0.0f);
+  if (!(f > 0)) return false;
 
   // The part of the source that fills the target at this scale, centred and
   // no larger than the source; compared on the full products.
