@@ -6,36 +6,48 @@
 #include <cstring>
 #include <vector>
 
-int16_t ExtractPlaneRect(const PlaneDesc* source, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom,
-                         uint8_t* dst) {
-  if (dst == nullptr) return 1;
-  const size_t width = source->width - left - right;
-  const uint32_t height = source->height - top - bottom;
-  for (uint32_t i = 0; i < height && width > 0; ++i)
-    std::memcpy(dst + i * width, source->data + static_cast<size_t>(i + top) * source->width + left, width);
-  return 0;
+namespace {
+
+// ResizeBilinear over a width x height rectangle of a plane with the given
+// stride. Output (i, j) samples position (i * rx, j * ry), clamped into the
+// rectangle: with cell (ix, iy) and fractions fx, fy, left = p00 + fy *
+// (p01 - p00), right = p10 + fy * (p11 - p10), value = left + fx * (right -
+// left), in this order. On the last column or row the neighbour beyond has
+// weight 0 and is not read. Cells and fractions are worked out once per
+// column and once per row.
+void ResizeRect(const uint8_t* data, uint32_t width, uint32_t height, uint32_t stride, uint8_t* dst,
+                uint32_t dw, uint32_t dh) {
+  const double rx = static_cast<double>(width) / dw;
+  const double ry = static_cast<double>(height) / dh;
+  struct Cell {
+    uint32_t at;       // cell index
+    uint32_t next;     // offset of the right (or lower) neighbour: 0 on the last one
+    double fraction;
+  };
+  const auto cellOf = [](double v, uint32_t size, uint32_t step) {
+    if (!(v >= 0)) v = 0;
+    if (v >= size - 1.0) v = size - 1.0;
+    const auto at = static_cast<uint32_t>(v);
+    return Cell{at, at + 1 < size ? step : 0, v - at};
+  };
+  std::vector<Cell> columns(dw);
+  for (uint32_t i = 0; i < dw; ++i) columns[i] = cellOf(i * rx, width, 1);
+  for (uint32_t j = 0; j < dh; ++j) {
+    const Cell row = cellOf(j * ry, height, stride);
+    const uint8_t* top = data + static_cast<size_t>(row.at) * stride;
+    uint8_t* out = dst + static_cast<size_t>(j) * dw;
+    for (uint32_t i = 0; i < dw; ++i) {
+      const Cell& c = columns[i];
+      const uint8_t* p = top + c.at;
+      const int p00 = p[0], p10 = p[c.next], p01 = p[row.next], p11 = p[row.next + c.next];
+      const double left = p00 + row.fraction * (p01 - p00);
+      const double right = p10 + row.fraction * (p11 - p10);
+      out[i] = static_cast<uint8_t>(left + c.fraction * (right - left));  // >= 0: truncation is floor
+    }
+  }
 }
 
-double SampleBilinear(double x, double y, const uint8_t* data, uint32_t width, uint32_t height, uint32_t stride) {
-  if (!(x >= 0)) x = 0;  // NaN too
-  if (!(y >= 0)) y = 0;
-  if (x >= width - 1.0) x = width - 1.0;
-  if (y >= height - 1.0) y = height - 1.0;
-  const auto ix = static_cast<uint32_t>(x);
-  const auto iy = static_cast<uint32_t>(y);
-  const double fx = x - ix;
-  const double fy = y - iy;
-  const uint8_t* p = data + static_cast<size_t>(iy) * stride + ix;
-  const size_t right = ix + 1 < width ? 1 : 0;
-  const size_t below = iy + 1 < height ? stride : 0;
-  const int p00 = p[0];
-  const int p10 = p[right];
-  const int p01 = p[below];
-  const int p11 = p[below + right];
-  const double leftValue = p00 + fy * (p01 - p00);
-  const double rightValue = p10 + fy * (p11 - p10);
-  return leftValue + fx * (rightValue - leftValue);
-}
+}  // namespace
 
 void ResizeBilinear(const PlaneDesc* source, uint8_t* dst, uint32_t width, uint32_t height) {
   if (width == 0 || height == 0) return;
@@ -43,15 +55,7 @@ void ResizeBilinear(const PlaneDesc* source, uint8_t* dst, uint32_t width, uint3
     std::memset(dst, 0, static_cast<size_t>(width) * height);
     return;
   }
-  const double rx = static_cast<double>(source->width) / width;
-  const double ry = static_cast<double>(source->height) / height;
-  for (uint32_t j = 0; j < height; ++j) {
-    const double y = j * ry;
-    uint8_t* out = dst + static_cast<size_t>(j) * width;
-    for (uint32_t i = 0; i < width; ++i)
-      out[i] = static_cast<uint8_t>(
-          std::floor(SampleBilinear(i * rx, y, source->data, source->width, source->height, source->width)));
-  }
+  ResizeRect(source->data, source->width, source->height, source->width, dst, width, height);
 }
 
 int16_t PadPlane(const PlaneDesc* source, uint8_t* dst, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom,
@@ -76,12 +80,11 @@ int16_t CropScalePlace(const PlaneDesc* source, uint8_t* dst, const PlaneRect* s
   if (sx < 0 || sy < 0 || sw < 0 || sh < 0 || sx + sw > source->width || sy + sh > source->height) return 1;
   if ((sw == 0 || sh == 0) && dw * dh > 0) return 1;  // nothing to resample from
 
-  std::vector<uint8_t> cut(static_cast<size_t>(sw * sh));
-  ExtractPlaneRect(source, static_cast<uint32_t>(sx), static_cast<uint32_t>(source->width - sx - sw),
-                   static_cast<uint32_t>(sy), static_cast<uint32_t>(source->height - sy - sh), cut.data());
+  // The rectangle is resampled where it lies; no copy of it is made.
   std::vector<uint8_t> scaled(static_cast<size_t>(dw * dh));
-  const PlaneDesc cutPlane{static_cast<uint32_t>(sw), static_cast<uint32_t>(sh), cut.data()};
-  ResizeBilinear(&cutPlane, scaled.data(), static_cast<uint32_t>(dw), static_cast<uint32_t>(dh));
+  if (dw > 0 && dh > 0)
+    ResizeRect(source->data + sy * source->width + sx, static_cast<uint32_t>(sw), static_cast<uint32_t>(sh),
+               source->width, scaled.data(), static_cast<uint32_t>(dw), static_cast<uint32_t>(dh));
   if (destRect->height < 0)
     for (int64_t top = 0, bottom = dh - 1; top < bottom; ++top, --bottom)
       std::swap_ranges(scaled.begin() + top * dw, scaled.begin() + (top + 1) * dw, scaled.begin() + bottom * dw);

@@ -1,6 +1,6 @@
 // Operations on 8-bit planes (rows top-down, packed: the stride is the
-// width) behind scaling: cut a rectangle out, resample it bilinearly, place
-// it on a filled canvas. They allocate nothing but their own work blocks and
+// width) behind scaling: resample a rectangle bilinearly and place it on a
+// filled canvas. They allocate nothing but their own work blocks and
 // read only inside the planes they are given.
 #pragma once
 
@@ -26,7 +26,7 @@ struct PlaneSize {
   int32_t height;
 };
 
-// Cuts sourceRect out of source, resamples it to |destRect.width| x
+// Resamples the sourceRect part of source to |destRect.width| x
 // |destRect.height|, mirrors or flips it as the signs ask and places it at
 // (destRect.x, destRect.y) in dst (target->width x target->height bytes),
 // the rest filled with fill. Returns 0 when done, 1 (dst untouched) when the
@@ -35,21 +35,13 @@ struct PlaneSize {
 int16_t CropScalePlace(const PlaneDesc* source, uint8_t* dst, const PlaneRect* sourceRect, const PlaneSize* target,
                        const PlaneRect* destRect, uint8_t fill);
 
-// Copies the source without left/right columns and top/bottom rows into dst
-// ((w - left - right) x (h - top - bottom) bytes). The margins must lie inside
-// the source. 1 when dst is null, else 0.
-int16_t ExtractPlaneRect(const PlaneDesc* source, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom,
-                         uint8_t* dst);
-
 // Resamples source to width x height bytes in dst: output (i, j) is the
-// bilinear value at source (i * w / width, j * h / height), rounded down (the
-// top-left corners of both grids coincide). An empty source gives zeros.
+// bilinear value at source (i * w / width, j * h / height), the position
+// clamped into the source, rounded down. The top-left corners of both grids
+// coincide, so a reduction by a whole factor picks pixels without averaging.
+// The neighbour beyond the last column or row is never read. An empty source
+// gives zeros.
 void ResizeBilinear(const PlaneDesc* source, uint8_t* dst, uint32_t width, uint32_t height);
-
-// Bilinear value at (x, y) of a width x height plane (width, height >= 1),
-// the position clamped into the plane; the neighbour beyond the last column
-// or row has weight 0 and is not read.
-double SampleBilinear(double x, double y, const uint8_t* data, uint32_t width, uint32_t height, uint32_t stride);
 
 // Writes the source into dst ((left + w + right) x (top + h + bottom) bytes)
 // at (left, top), every other byte fill. 1 when dst is null, else 0.

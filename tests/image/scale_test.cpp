@@ -167,15 +167,21 @@ TEST(PlaneOps, ResampledValuesAreRoundedDown) {
   EXPECT_EQ(out[4], 1);
 }
 
+// Enlarging samples up to the last column and row, whose neighbours beyond
+// have weight 0; the plane is an exactly sized heap block, so a read past it
+// is an ASan error.
 TEST(PlaneOps, LastColumnAndRowReadNothingBeyondThePlane) {
-  // Exactly sized heap block: a read past it is an ASan error.
   std::vector<uint8_t> data = {10, 20, 30, 40, 50, 60};
-  EXPECT_DOUBLE_EQ(SampleBilinear(2.0, 1.0, data.data(), 3, 2, 3), 60.0);
-  EXPECT_DOUBLE_EQ(SampleBilinear(9.0, 9.0, data.data(), 3, 2, 3), 60.0);
-  EXPECT_DOUBLE_EQ(SampleBilinear(2.0, 0.5, data.data(), 3, 2, 3), 45.0);
-  EXPECT_DOUBLE_EQ(SampleBilinear(-3.0, -1.0, data.data(), 3, 2, 3), 10.0);
+  const PlaneDesc plane{3, 2, data.data()};
+  std::vector<uint8_t> out(6 * 4);
+  ResizeBilinear(&plane, out.data(), 6, 4);
+  EXPECT_EQ(out, (std::vector<uint8_t>{10, 15, 20, 25, 30, 30, 25, 30, 35, 40, 45, 45,  //
+                                       40, 45, 50, 55, 60, 60, 40, 45, 50, 55, 60, 60}));
   std::vector<uint8_t> one = {77};
-  EXPECT_DOUBLE_EQ(SampleBilinear(0.7, 0.2, one.data(), 1, 1, 1), 77.0);
+  const PlaneDesc single{1, 1, one.data()};
+  std::vector<uint8_t> big(5 * 3);
+  ResizeBilinear(&single, big.data(), 5, 3);
+  EXPECT_EQ(big, std::vector<uint8_t>(15, 77));
 }
 
 TEST(PlaneOps, NegativeDestinationSizesMirrorAndFlip) {
@@ -213,7 +219,6 @@ TEST(PlaneOps, PlacementsThatDoNotFitAreRefused) {
     EXPECT_EQ(dst, std::vector<uint8_t>(12, 42));
   }
   EXPECT_EQ(PadPlane(&plane, nullptr, 0, 0, 0, 0, 0), 1);
-  EXPECT_EQ(ExtractPlaneRect(&plane, 0, 0, 0, 0, nullptr), 1);
 }
 
 }  // namespace
