@@ -168,6 +168,28 @@ ORV_API uint32_t ORV_CALL OrvWriteBitmapMemory(HandleRecord* h, DataBlob* output
 /* The same BMP file at path; StatusBitmapFailed also when it cannot be
  * written. */
 ORV_API uint32_t ORV_CALL OrvWriteBitmapFileA(HandleRecord* h, const char* path);
+/* ---- Derived images ----------------------------------------------------
+ * Each replaces target's image by a new one made from source's (8 or 24
+ * bits; the result keeps the source's bit count). source may be target; on
+ * failure the target is left as it was. Fill colours are given as r, g, b;
+ * 8-bit results take the fill's grey value. */
+
+/* source scaled by scale and centred in a width x height image: larger
+ * scaled sources are cut around their centre, smaller ones surrounded by
+ * the fill. With width or height below 1 the target is the scaled size of
+ * the whole source. Bilinear, without averaging when reducing. */
+ORV_API uint32_t ORV_CALL OrvGetScaledImage(HandleRecord* source, HandleRecord* target, int32_t width,
+                                            int32_t height, float scale, uint8_t r, uint8_t g, uint8_t b);
+/* source turned by degrees about its centre, clockwise as displayed for
+ * positive angles, in the bounding box of the turned image with the fill in
+ * the corners. 0 is a copy; within 0.3 degree of +-90 an exact quarter turn
+ * (also of 16- and 32-bit images). */
+ORV_API uint32_t ORV_CALL OrvGetRotatedImage(HandleRecord* source, HandleRecord* target, float degrees, uint8_t r,
+                                             uint8_t g, uint8_t b);
+/* The inclusive rectangle (left, top)-(right, bottom) of source, y counted
+ * from the top; parts outside the source are light grey (220, 220, 220). */
+ORV_API uint32_t ORV_CALL OrvGetCroppedImage(HandleRecord* source, int32_t left, int32_t top, int32_t right,
+                                             int32_t bottom, HandleRecord* target);
 
 #ifdef __cplusplus
 }
