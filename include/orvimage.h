@@ -190,6 +190,18 @@ ORV_API uint32_t ORV_CALL OrvGetRotatedImage(HandleRecord* source, HandleRecord*
  * from the top; parts outside the source are light grey (220, 220, 220). */
 ORV_API uint32_t ORV_CALL OrvGetCroppedImage(HandleRecord* source, int32_t left, int32_t top, int32_t right,
                                              int32_t bottom, HandleRecord* target);
+/* ---- JPEG 2000 output ---------------------------------------------------- */
+/* General JP2 (grey for 8-bit images, their stored values; sRGB otherwise):
+ * quality 1..99 is lossy at quality/100 of the raw size, 100 and above is
+ * lossless. */
+ORV_API uint32_t ORV_CALL OrvWriteJpeg2000Memory(HandleRecord* h, DataBlob* output, int32_t quality);
+ORV_API uint32_t ORV_CALL OrvWriteJpeg2000FileA(HandleRecord* h, const char* path, int32_t quality);
+/* Fingerprint-profile JP2 of the grey image, quality 1..99 (9/7, 7
+ * resolution levels, RPCL, 9 layers); qualities of 34 and below always
+ * fail. The file carries the fingerprint marks (Rsiz 2, encoder comment,
+ * 1000 ppi capture resolution), the memory output the general ones. */
+ORV_API uint32_t ORV_CALL OrvWriteFPJpeg2000Memory(HandleRecord* h, DataBlob* output, int32_t quality);
+ORV_API uint32_t ORV_CALL OrvWriteFPJpeg2000FileA(HandleRecord* h, const char* path, int32_t quality);
 
 #ifdef __cplusplus
 }
