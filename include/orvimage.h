@@ -202,6 +202,17 @@ ORV_API uint32_t ORV_CALL OrvWriteJpeg2000FileA(HandleRecord* h, const char* pat
  * 1000 ppi capture resolution), the memory output the general ones. */
 ORV_API uint32_t ORV_CALL OrvWriteFPJpeg2000Memory(HandleRecord* h, DataBlob* output, int32_t quality);
 ORV_API uint32_t ORV_CALL OrvWriteFPJpeg2000FileA(HandleRecord* h, const char* path, int32_t quality);
+/* ---- Derived images ----------------------------------------------------- */
+/* Token-face image: target becomes a 4e x trunc(16e/3 + 0.5) portrait (e =
+ * eyeDistance) of the 8- or 24-bit source, turned and scaled so that the eyes
+ * lie on one row e pixels apart. eyes holds first eye x, y, second eye x, y
+ * in source pixels, y from the top; the eye with the smaller x is the left
+ * one (the second on equal x). mode 1: no fill, parts beyond the source
+ * repeat its edge; any other mode fills them with (r, g, b), an 8-bit source
+ * with the grey level r. Source may be target; on failure the target is
+ * unchanged (StatusTokenImageFailed, also for e < 1 or a token too large). */
+ORV_API uint32_t ORV_CALL OrvGetTokenImage(HandleRecord* source, const int32_t* eyes, HandleRecord* target,
+                                           int32_t eyeDistance, uint8_t r, uint8_t g, uint8_t b, int32_t mode);
 
 #ifdef __cplusplus
 }
