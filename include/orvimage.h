@@ -213,6 +213,50 @@ ORV_API uint32_t ORV_CALL OrvWriteFPJpeg2000FileA(HandleRecord* h, const char* p
  * unchanged (StatusTokenImageFailed, also for e < 1 or a token too large). */
 ORV_API uint32_t ORV_CALL OrvGetTokenImage(HandleRecord* source, const int32_t* eyes, HandleRecord* target,
                                            int32_t eyeDistance, uint8_t r, uint8_t g, uint8_t b, int32_t mode);
+/* ---- Video family ------------------------------------------------------ */
+/* The video functions drive the capture component (class CLSID_VideoCapture,
+ * see orvcapture.h) through COM. The library never initialises COM: on
+ * Windows the calling thread must have done so. A video handle holds the
+ * component's capture interface from create to destroy. Every call that
+ * reaches the component returns StatusComponentError when a component call
+ * fails; an image handle passed as a video handle gives StatusBadHandle. */
+
+/* New video handle on a new capture object; StatusVideoUnavailable when the
+ * component cannot be created. */
+ORV_API uint32_t ORV_CALL OrvCreateVideoHandle(HandleRecord** out);
+ORV_API uint32_t ORV_CALL OrvDestroyVideoHandle(HandleRecord* handle);
+/* Returns 1 (not StatusOk) on success; *count is the number of sources. */
+ORV_API uint32_t ORV_CALL OrvGetVideoSourceCount(HandleRecord* handle, int32_t* count);
+/* Returns the current source index itself on success (0 for the first). */
+ORV_API uint32_t ORV_CALL OrvGetCurrentVideoSource(HandleRecord* handle, int32_t* source);
+/* Copies the source's name into buffer, never more than size bytes, and
+ * returns 0 on success. A name of size bytes or more fills the buffer with
+ * its first size bytes and NO terminating zero; a shorter name is copied with
+ * its zero. The name is UTF-8 on Linux, the ANSI code page on Windows. */
+ORV_API uint32_t ORV_CALL OrvGetVideoSourceNameA(HandleRecord* handle, int32_t source, char* buffer, int32_t size);
+/* Enables source in width x height x bitCount, or in the component's default
+ * format when any of the three is negative; the sixth argument has no effect.
+ * StatusModeRefused or StatusEnableFailed when the component refuses. */
+ORV_API uint32_t ORV_CALL OrvEnableVideo(HandleRecord* handle, int32_t source, int32_t width, int32_t height,
+                                         int32_t bitCount, int32_t ignored);
+/* Enables the first source that accepts its default format;
+ * StatusNoVideoSource without sources, StatusEnableFailed when all refuse. */
+ORV_API uint32_t ORV_CALL OrvEnableAnyVideo(HandleRecord* handle);
+/* As OrvEnableVideo, passing the caller's Video for Windows flag on. */
+ORV_API uint32_t ORV_CALL OrvEnableVideoVFW(HandleRecord* handle, int32_t source, int32_t width, int32_t height,
+                                            int32_t bitCount, int32_t vfwFlag);
+/* As OrvEnableAnyVideo, passing the caller's Video for Windows flag on. */
+ORV_API uint32_t ORV_CALL OrvEnableAnyVideoVFW(HandleRecord* handle, int32_t vfwFlag);
+ORV_API uint32_t ORV_CALL OrvDisableVideo(HandleRecord* handle);
+/* The enabled frame format as the component reports it. */
+ORV_API uint32_t ORV_CALL OrvGetVideoWidth(HandleRecord* handle, int32_t* width);
+ORV_API uint32_t ORV_CALL OrvGetVideoHeight(HandleRecord* handle, int32_t* height);
+ORV_API uint32_t ORV_CALL OrvGetVideoBitCount(HandleRecord* handle, int32_t* bitCount);
+/* Captures one frame into the image handle's image (re-created when its size
+ * or depth differs). StatusNoFrame when the component delivers none,
+ * StatusStoreFailed when the pixels cannot be stored; the image is unchanged
+ * on every failure before the pixels are stored. */
+ORV_API uint32_t ORV_CALL OrvCaptureImage(HandleRecord* video, HandleRecord* image);
 
 #ifdef __cplusplus
 }

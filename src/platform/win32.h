@@ -12,7 +12,8 @@
 #include <vfw.h>
 #else
 
-#include "include/orvimage.h"  // HDC and HDRAWDIB, shared with the public header
+#include "include/orvcapture.h"  // the COM base types, shared with the capture interfaces
+#include "include/orvimage.h"    // HDC and HDRAWDIB, shared with the public header
 
 using BYTE = uint8_t;
 using WORD = uint16_t;
@@ -165,37 +166,7 @@ struct SAFEARRAY {
   SAFEARRAYBOUND rgsabound[1];
 };
 
-// ---- COM base ---------------------------------------------------------------
-struct GUID {
-  uint32_t Data1;
-  uint16_t Data2;
-  uint16_t Data3;
-  uint8_t Data4[8];
-};
-using IID = GUID;
-using CLSID = GUID;
-using REFIID = const IID&;
-using REFCLSID = const CLSID&;
-inline bool operator==(const GUID& a, const GUID& b) {
-  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
-  for (int i = 0; i < 8; ++i)
-    if (a.Data4[i] != b.Data4[i]) return false;
-  return true;
-}
-inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
-inline bool IsEqualGUID(const GUID& a, const GUID& b) { return a == b; }
-
-// {00000000-0000-0000-C000-000000000046}
-constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
-struct IUnknown {
-  virtual HRESULT QueryInterface(REFIID iid, void** object) = 0;
-  virtual ULONG AddRef() = 0;
-  virtual ULONG Release() = 0;
-
- protected:
-  ~IUnknown() = default;
-};
+// GUID, IUnknown and IClassFactory: the COM base of the capture interfaces.
 
 struct VARIANT {
   VARTYPE vt;
