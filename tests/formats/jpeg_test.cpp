@@ -236,9 +236,16 @@ TEST(JpegReader, TruncatedData) {
   const long scan = FindMarker(jpeg, 0xDA);
   ASSERT_GT(scan, 0);
   CDibImage back;
-  // Cut in the middle of the scan: the rest decodes as the library fills it.
+  // Cut in the middle of the scan: the rest decodes as the library fills it,
+  // and its premature-end warning is not printed.
   const size_t cut = static_cast<size_t>(scan) + (jpeg.size() - static_cast<size_t>(scan)) / 2;
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  CDibImage failed;
+  EXPECT_EQ(failed.ReadMemory(jpeg.data(), 30), 0);
   ASSERT_EQ(back.ReadMemory(jpeg.data(), static_cast<int32_t>(cut)), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(back.GetWidth(), 64);
   EXPECT_EQ(back.GetHeight(), 48);
   EXPECT_LT(MeanDifference(TopDown(back), TopDown(image)) , 128.0);
