@@ -258,6 +258,33 @@ ORV_API uint32_t ORV_CALL OrvGetVideoBitCount(HandleRecord* handle, int32_t* bit
  * on every failure before the pixels are stored. */
 ORV_API uint32_t ORV_CALL OrvCaptureImage(HandleRecord* video, HandleRecord* image);
 
+/* ---- Drawing -----------------------------------------------------------
+ * Draws the source rectangle of the image (inclusive edges, y counted from
+ * the top row) stretched onto the destination rectangle (inclusive edges) of
+ * dc. The source is clamped to the image. StatusNoImage for an image without
+ * pixels. OrvDraw goes through GDI (nearest neighbour, the image's palette
+ * realised on palette devices); OrvDrawDib through DrawDib, with the
+ * caller's DrawDib handle or, when drawDib is NULL, one the image opens on
+ * first use and closes when it is destroyed. */
+ORV_API uint32_t ORV_CALL OrvDraw(HandleRecord* h, HDC dc, int32_t dstLeft, int32_t dstTop, int32_t dstRight,
+                                  int32_t dstBottom, int32_t srcLeft, int32_t srcTop, int32_t srcRight,
+                                  int32_t srcBottom);
+ORV_API uint32_t ORV_CALL OrvDrawDib(HandleRecord* h, HDC dc, int32_t dstLeft, int32_t dstTop, int32_t dstRight,
+                                     int32_t dstBottom, int32_t srcLeft, int32_t srcTop, int32_t srcRight,
+                                     int32_t srcBottom, HDRAWDIB drawDib);
+
+#if !defined(_WIN32)
+/* ---- Memory device contexts (platforms without GDI only) ----------------
+ * A device context with a black 24-bit surface of width x height pixels to
+ * draw into. Destroy it with OrvDestroyMemoryDC. StatusBadArgument for a
+ * size below 1 or a surface above 2^31 - 1 bytes. */
+ORV_API uint32_t ORV_CALL OrvCreateMemoryDC(int32_t width, int32_t height, HDC* dc);
+ORV_API uint32_t ORV_CALL OrvDestroyMemoryDC(HDC dc);
+/* The surface as top-down rows of R, G, B without padding, width x height x
+ * 3 bytes from OrvBlobAllocate: the layout OrvLoadRaw takes. */
+ORV_API uint32_t ORV_CALL OrvGetMemoryDCPixels(HDC dc, DataBlob* output);
+#endif
+
 #ifdef __cplusplus
 }
 #endif

@@ -18,7 +18,7 @@ int32_t QuarterTurn(CDibImage& image, bool clockwise) {
   // Refused before anything changes: pixels of less than a byte cannot be
   // moved whole. 15-bit pixels are two bytes, as the store keeps them.
   const int64_t bytes = BytesPerPixel(bitCount);
-  if (bitCount < 8 || bytes < 1 || bytes > 4) return 0;
+  if (bytes < 1 || bytes > 4) return 0;
   const int64_t w = image.GetWidth();
   const int64_t h = image.GetHeight();
   const int64_t oldStride = image.Stride();

@@ -1,7 +1,6 @@
 // CDibImage::Scale: the source scaled by num / den and centred in a target
 // size, done plane by plane.
-#include <cmath>
-#include <cstring>
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -49,8 +48,8 @@ bool CDibImage::Scale(SafeArrayBuffer* out, int32_t width, int32_t height, int32
   // no larger than the source; compared on the full products.
   const double fullWidth = width * static_cast<double>(f);
   const double fullHeight = height * static_cast<double>(f);
-  int64_t sw = fullWidth > w ? w : TruncToInt32(fullWidth);
-  int64_t sh = fullHeight > h ? h : TruncToInt32(fullHeight);
+  const int64_t sw = fullWidth > w ? w : TruncToInt32(fullWidth);
+  const int64_t sh = fullHeight > h ? h : TruncToInt32(fullHeight);
   if (sw < 0 || sh < 0) return false;
   const PlaneRect sourceRect{static_cast<int32_t>((w - sw) / 2), static_cast<int32_t>((h - sh) / 2),
                              static_cast<int32_t>(sw), static_cast<int32_t>(sh)};

@@ -39,20 +39,30 @@ struct Pixels {
   uint8_t IndexAt(int32_t x, int32_t y) const { return data[static_cast<size_t>(y) * width + x]; }
 };
 
-// Loads width x height pixels of colour(x, y) (24 bits) or of the first byte
-// of it (8 bits, grey ramp) into h.
-inline void LoadPattern(HandleRecord* h, int32_t width, int32_t height, int32_t bitCount,
-                        const std::function<Rgb(int32_t, int32_t)>& colour) {
-  std::vector<uint8_t> raw;
+// Top-down packed rows of colour(x, y): R, G, B (or B, G, R with bgr) for 24
+// bits, the first byte of the colour for 8 bits.
+inline std::vector<uint8_t> PatternRows(int32_t width, int32_t height, int32_t bitCount,
+                                        const std::function<Rgb(int32_t, int32_t)>& colour, bool bgr = false) {
+  std::vector<uint8_t> rows;
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x) {
       const Rgb c = colour(x, y);
       if (bitCount == 8) {
-        raw.push_back(c[0]);
+        rows.push_back(c[0]);
+      } else if (bgr) {
+        rows.insert(rows.end(), {c[2], c[1], c[0]});
       } else {
-        raw.insert(raw.end(), c.begin(), c.end());
+        rows.insert(rows.end(), c.begin(), c.end());
       }
     }
+  return rows;
+}
+
+// Loads width x height pixels of colour(x, y) (24 bits) or of the first byte
+// of it (8 bits, grey ramp) into h.
+inline void LoadPattern(HandleRecord* h, int32_t width, int32_t height, int32_t bitCount,
+                        const std::function<Rgb(int32_t, int32_t)>& colour) {
+  const std::vector<uint8_t> raw = PatternRows(width, height, bitCount, colour);
   ASSERT_EQ(OrvLoadRaw(h, raw.data(), width, height, bitCount), StatusOk);
 }
 

@@ -94,60 +94,60 @@ int MaxInteriorDifference(const Pixels& ours, const std::vector<uint8_t>& theirs
   return worst;
 }
 
-TEST(PillowCrossCheck, RotationMatchesAffineBilinear) {
-  if (!HavePillow()) GTEST_SKIP() << "Pillow is not available under " << kPython;
+struct PillowCrossCheck : ::testing::Test {
   PillowRun run;
-  ASSERT_FALSE(run.dir.empty());
+  ImageHandle source;
+  ImageHandle target;
+  void SetUp() override {
+    if (!HavePillow()) GTEST_SKIP() << "Pillow is not available under " << kPython;
+    ASSERT_FALSE(run.dir.empty());
+  }
+  // Compares our result with Pillow's transform of the source by the
+  // mapping (x, y) -> (a x + b y + c, d x + e y + f) in pixel indices.
+  void Compare(const Pixels& in, const Pixels& ours, double a, double b, double c, double d, double e, double f) {
+    double coeffs[6];
+    PillowCoefficients(a, b, c, d, e, f, coeffs);
+    const std::vector<uint8_t> theirs = run.Transform(in, ours.width, ours.height, coeffs);
+    ASSERT_EQ(theirs.size(), ours.data.size());
+    int compared = 0;
+    EXPECT_LE(MaxInteriorDifference(ours, theirs, in, a, b, c, d, e, f, &compared), 1);
+    EXPECT_GT(compared, std::min(in.width * in.height, ours.width * ours.height) / 2);
+  }
+};
+
+TEST_F(PillowCrossCheck, RotationMatchesAffineBilinear) {
   const int32_t w = 157, h = 103;
-  ImageHandle source, target;
   LoadPattern(source.h, w, h, 24, [](int32_t x, int32_t y) {
     return Rgb{static_cast<uint8_t>(x * 3 + y), static_cast<uint8_t>((x * y) / 7), static_cast<uint8_t>(255 - 2 * y)};
   });
   const Pixels in = ReadPixels(source.h);
   for (const float degrees : {7.0f, -33.0f, 135.0f, 90.3f}) {
+    SCOPED_TRACE(testing::Message() << degrees << " degrees");
     ASSERT_EQ(OrvGetRotatedImage(source.h, target.h, degrees, 0, 0, 0), StatusOk);
-    const Pixels ours = ReadPixels(target.h);
     // The transform the plan's point pairs fix, worked out independently.
     WarpPlan plan;
     ASSERT_TRUE(PlanRotation(w, h, ReduceRotationAngle(degrees), &plan));
     const std::complex<double> p1(plan.p1x, plan.p1y), p2(plan.p2x, plan.p2y), q1(plan.q1x, plan.q1y),
         q2(plan.q2x, plan.q2y);
     const std::complex<double> t = (p2 - p1) / (q2 - q1), o = p1 - q1 * t;
-    const double a = t.real(), b = -t.imag(), c = o.real(), d = t.imag(), e = t.real(), f = o.imag();
-    double coeffs[6];
-    PillowCoefficients(a, b, c, d, e, f, coeffs);
-    const std::vector<uint8_t> theirs = run.Transform(in, ours.width, ours.height, coeffs);
-    ASSERT_EQ(theirs.size(), ours.data.size()) << degrees;
-    int compared = 0;
-    EXPECT_LE(MaxInteriorDifference(ours, theirs, in, a, b, c, d, e, f, &compared), 1) << degrees << " degrees";
-    EXPECT_GT(compared, w * h / 2) << degrees;
+    Compare(in, ReadPixels(target.h), t.real(), -t.imag(), o.real(), t.imag(), t.real(), o.imag());
   }
 }
 
-TEST(PillowCrossCheck, ScalingMatchesAffineBilinear) {
-  if (!HavePillow()) GTEST_SKIP() << "Pillow is not available under " << kPython;
-  PillowRun run;
-  ASSERT_FALSE(run.dir.empty());
+TEST_F(PillowCrossCheck, ScalingMatchesAffineBilinear) {
   const int32_t w = 200, h = 120;
-  ImageHandle source, target;
   LoadPattern(source.h, w, h, 24, [](int32_t x, int32_t y) {
     return Rgb{static_cast<uint8_t>(x + y * 2), static_cast<uint8_t>((x * x + y) / 13), static_cast<uint8_t>(y * 2)};
   });
   const Pixels in = ReadPixels(source.h);
   for (const float scale : {0.25f, 0.5f, 0.8f, 1.6f, 2.0f}) {
+    SCOPED_TRACE(testing::Message() << "scale " << scale);
     ASSERT_EQ(OrvGetScaledImage(source.h, target.h, 0, 0, scale, 0, 0, 0), StatusOk);
     const Pixels ours = ReadPixels(target.h);
     // Output pixel i samples source i * w / dw. These scales are exact
     // binary fractions of the ratio, so the scaled source fills the target
     // exactly (dw = W) and the ratio is w / W.
-    const double rx = static_cast<double>(w) / ours.width, ry = static_cast<double>(h) / ours.height;
-    double coeffs[6];
-    PillowCoefficients(rx, 0, 0, 0, ry, 0, coeffs);
-    const std::vector<uint8_t> theirs = run.Transform(in, ours.width, ours.height, coeffs);
-    ASSERT_EQ(theirs.size(), ours.data.size()) << scale;
-    int compared = 0;
-    EXPECT_LE(MaxInteriorDifference(ours, theirs, in, rx, 0, 0, 0, ry, 0, &compared), 1) << "scale " << scale;
-    EXPECT_GT(compared, ours.width * ours.height / 2) << scale;
+    Compare(in, ours, static_cast<double>(w) / ours.width, 0, 0, 0, static_cast<double>(h) / ours.height, 0);
   }
 }
 

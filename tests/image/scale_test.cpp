@@ -20,36 +20,33 @@ struct Scaling : ::testing::Test {
   }
 };
 
-TEST_F(Scaling, HalvingPicksEveryOtherPixel) {
+// Halving into various target sizes: output (i, j) inside the placed
+// rectangle is source (sx + 2 (i - dx), sy + 2 (j - dy)), the fill outside.
+TEST_F(Scaling, HalvingIsCutOrCentredInTheTarget) {
   const Pixels in = ReadPixels(source.h);
-  for (const auto& size : {std::pair{0, 0}, std::pair{320, 0}, std::pair{-5, 240}}) {
-    const Pixels out = Scaled(size.first, size.second, 0.5f);
-    ASSERT_EQ(out.width, 320);
-    ASSERT_EQ(out.height, 240);
-    for (int32_t j = 0; j < 240; ++j)
-      for (int32_t i = 0; i < 320; ++i) ASSERT_EQ(out.At(i, j), in.At(2 * i, 2 * j)) << i << ", " << j;
+  const struct {
+    int32_t width, height;      // asked for
+    int32_t outWidth, outHeight;  // made
+    int32_t sx, sy;             // source rectangle's corner
+    int32_t dx, dy, dw, dh;     // placement
+  } cases[] = {
+      {0, 0, 320, 240, 0, 0, 0, 0, 320, 240},        // the scaled whole source
+      {320, 0, 320, 240, 0, 0, 0, 0, 320, 240},      // one size alone is ignored
+      {-5, 240, 320, 240, 0, 0, 0, 0, 320, 240},
+      {200, 200, 200, 200, 120, 40, 0, 0, 200, 200},  // cut around the centre
+      {400, 400, 400, 400, 0, 0, 40, 80, 320, 240},   // centred in the fill
+  };
+  for (const auto& c : cases) {
+    const Pixels out = Scaled(c.width, c.height, 0.5f, {1, 2, 3});
+    ASSERT_EQ(out.width, c.outWidth);
+    ASSERT_EQ(out.height, c.outHeight);
+    for (int32_t j = 0; j < out.height; ++j)
+      for (int32_t i = 0; i < out.width; ++i) {
+        const bool inside = i >= c.dx && i < c.dx + c.dw && j >= c.dy && j < c.dy + c.dh;
+        const Rgb expected = inside ? in.At(c.sx + 2 * (i - c.dx), c.sy + 2 * (j - c.dy)) : Rgb{1, 2, 3};
+        ASSERT_EQ(out.At(i, j), expected) << c.width << " x " << c.height << ": " << i << ", " << j;
+      }
   }
-}
-
-TEST_F(Scaling, LargerScaledSourceIsCutAroundItsCentre) {
-  const Pixels in = ReadPixels(source.h);
-  const Pixels out = Scaled(200, 200, 0.5f, {1, 2, 3});
-  ASSERT_EQ(out.width, 200);
-  ASSERT_EQ(out.height, 200);
-  for (int32_t j = 0; j < 200; ++j)
-    for (int32_t i = 0; i < 200; ++i) ASSERT_EQ(out.At(i, j), in.At(120 + 2 * i, 40 + 2 * j)) << i << ", " << j;
-}
-
-TEST_F(Scaling, SmallerScaledSourceIsCentredInTheFill) {
-  const Pixels in = ReadPixels(source.h);
-  const Pixels out = Scaled(400, 400, 0.5f, {1, 2, 3});
-  ASSERT_EQ(out.width, 400);
-  ASSERT_EQ(out.height, 400);
-  for (int32_t j = 0; j < 400; ++j)
-    for (int32_t i = 0; i < 400; ++i) {
-      const bool inside = i >= 40 && i < 360 && j >= 80 && j < 320;
-      ASSERT_EQ(out.At(i, j), inside ? in.At(2 * (i - 40), 2 * (j - 80)) : Rgb({1, 2, 3})) << i << ", " << j;
-    }
 }
 
 // 0.7 as a float is 0.69999998..., so the target is 447 x 335 and the

@@ -15,16 +15,7 @@ namespace {
 // A w x h image of colour(x, y) as R, G, B (24 bits) or of its first byte (8
 // bits, grey ramp).
 void Fill(CDibImage& image, int32_t w, int32_t h, int32_t bitCount, Rgb (*colour)(int32_t, int32_t)) {
-  std::vector<uint8_t> rows;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      const Rgb c = colour(x, y);
-      if (bitCount == 8) {
-        rows.push_back(c[0]);
-      } else {
-        rows.insert(rows.end(), {c[2], c[1], c[0]});
-      }
-    }
+  const std::vector<uint8_t> rows = PatternRows(w, h, bitCount, colour, true);
   ASSERT_EQ(image.LoadPixels(rows.data(), w, h, bitCount, 1), 1);
 }
 
