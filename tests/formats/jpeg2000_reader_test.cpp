@@ -30,7 +30,7 @@ struct ComponentSpec {
 
 // A lossless raw code stream of the components (image area from the first
 // component's sampling).
-std::vector<uint8_t> CodeStream(const std::vector<ComponentSpec>& specs) {
+std::vector<uint8_t> CodeStream(const std::vector<ComponentSpec>& specs, int tileSize = 0) {
   std::vector<opj_image_cmptparm_t> parms(specs.size());
   for (size_t i = 0; i < specs.size(); ++i) {
     std::memset(&parms[i], 0, sizeof parms[i]);
@@ -53,6 +53,10 @@ std::vector<uint8_t> CodeStream(const std::vector<ComponentSpec>& specs) {
   p.numresolution = 2;
   p.tcp_numlayers = 1;
   p.cp_disto_alloc = 1;
+  if (tileSize > 0) {
+    p.tile_size_on = OPJ_TRUE;
+    p.cp_tdx = p.cp_tdy = tileSize;
+  }
   std::vector<uint8_t> out;
   EXPECT_TRUE(EncodeCodeStream(image.get(), &p, -1, &out));
   return out;
@@ -649,6 +653,25 @@ TEST(Jpeg2000Reader, DamagedDataFails) {
     CDibImage image;
     (void)ReadMemory(&image, bad);
   }
+}
+
+// A tile-part whose data runs past the length its SOT announces gives the
+// one warning the reader prints.
+TEST(Jpeg2000Reader, ShortTilePartLengthIsReported) {
+  const std::vector<uint8_t> good =
+      CodeStream({Plane(16, 8, [](uint32_t x, uint32_t y) { return static_cast<int32_t>(x * 9 + y * 5); })}, 8);
+  const std::vector<Marker> header = MainHeaderMarkers(good, 0);
+  const size_t sot = header.back().offset + header.back().bytes;
+  ASSERT_EQ(good[sot + 1], 0x90);
+  std::vector<uint8_t> bad = good;
+  bad[sot + 9] = static_cast<uint8_t>(bad[sot + 9] - 5);  // Psot, low byte
+  ::testing::internal::CaptureStderr();
+  CDibImage image;
+  (void)ReadMemory(&image, bad);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "warning: not enough tile data (5 bytes)\n");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ReadMemory(&image, good), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(Jpeg2000Reader, NothingIsPrinted) {
