@@ -211,6 +211,8 @@ const CorpusCase kCorpus[] = {
     {"openjpeg-data/nonregression/dwt_interleave_h.gsr105.jp2", 1, 24, 34, 34, kColorSpaceRgb},
     {"openjpeg-data/nonregression/gdal_fuzzer_check_comp_dx_dy.jp2", 0, 0, 0, 0, -1},
     {"openjpeg-data/nonregression/huge-tile-size.jp2", 0, 0, 0, 0, -1},
+    {"openjpeg-data/nonregression/htj2k/byte.jph", 0, 0, 0, 0, -1},
+    {"openjpeg-data/nonregression/htj2k/byte_causal.jhc", 0, 0, 0, 0, -1},
     {"openjpeg-data/nonregression/issue1438.j2k", 0, 0, 0, 0, -1},
     {"openjpeg-data/nonregression/issue188_beach_64bitsbox.jp2", 1, 24, 200, 200, kColorSpaceRgb},
     {"openjpeg-data/nonregression/issue205.jp2", 1, 24, 540, 785, kColorSpaceUnknown},
@@ -672,6 +674,16 @@ TEST(Jpeg2000Reader, ShortTilePartLengthIsReported) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(ReadMemory(&image, good), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// Inputs that once crashed the reader (tests/data/crashers/README.md).
+TEST(Jpeg2000Reader, FormerCrashersFail) {
+  for (const char* name : {"jpeg2000_ht_mel_assert.j2k"}) {
+    const std::vector<uint8_t> bytes = ReadBytes(std::string(ORV_TEST_DATA_DIR) + "/crashers/" + name);
+    ASSERT_FALSE(bytes.empty()) << name;
+    CDibImage image;
+    EXPECT_EQ(ReadMemory(&image, bytes), 0) << name;
+  }
 }
 
 TEST(Jpeg2000Reader, NothingIsPrinted) {
