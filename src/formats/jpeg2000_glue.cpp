@@ -130,6 +130,59 @@ uint64_t DeclaredSamples(const opj_image_t& image) {
   return total;
 }
 
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint32_t Get32(const uint8_t* p) { return static_cast<uint32_t>(Get16(p)) << 16 | Get16(p + 2); }
+
+constexpr uint8_t kCodeBlockHighThroughput = 0x40;
+
+// Whether a COD or COC segment at p (bytes long, marker included) asks for
+// high-throughput code-blocks. components: Csiz from SIZ.
+bool SegmentUsesHighThroughput(const uint8_t* p, size_t bytes, uint32_t components) {
+  size_t style = 0;  // offset of the code-block style byte
+  if (p[1] == 0x52) style = 12;
+  if (p[1] == 0x53) style = components >= 257 ? 10 : 9;
+  return style != 0 && style < bytes && (p[style] & kCodeBlockHighThroughput) != 0;
+}
+
+// High-throughput (Part 15) code streams: Rsiz bit 14, a CAP segment, or a
+// COD/COC segment in the main header or any tile-part header (followed as
+// the decoder follows them, by Psot) with the high-throughput style. The
+// library's decoder for them asserts on damaged data, and the classic
+// decoder does not know them, so they are refused.
+bool UsesHighThroughput(const uint8_t* data, size_t size) {
+  if (size < 4) return false;
+  uint32_t components = 0;
+  size_t pos = 2;
+  // Main header, then each tile-part header; SOT and SOD are 0x90, 0x93.
+  for (bool mainHeader = true;;) {
+    size_t segmentStart = pos;
+    while (pos + 4 <= size && data[pos] == 0xFF && data[pos + 1] != 0x90 && data[pos + 1] != 0x93) {
+      const size_t bytes = 2 + size_t{Get16(data + pos + 2)};
+      if (bytes < 4 || pos + bytes > size) return false;
+      const uint8_t* segment = data + pos;
+      if (segment[1] == 0x51 && bytes >= 40) {
+        if ((Get16(segment + 4) & 0x4000) != 0) return true;
+        components = Get16(segment + 38);
+      }
+      if (segment[1] == 0x50) return true;  // CAP
+      if (SegmentUsesHighThroughput(segment, bytes, components)) return true;
+      pos += bytes;
+    }
+    if (!mainHeader && (pos + 2 > size || data[pos + 1] != 0x93)) return false;
+    if (mainHeader) {
+      mainHeader = false;
+    } else {
+      // After the tile-part header: the next tile-part starts Psot bytes
+      // after its SOT (0: the last one).
+      const uint32_t psot = Get32(data + segmentStart - 12 + 6);
+      if (psot == 0) return false;
+      pos = segmentStart - 12 + psot;
+    }
+    if (pos + 12 > size || data[pos] != 0xFF || data[pos + 1] != 0x90) return false;
+    pos += 12;  // SOT segment
+  }
+}
+
 }  // namespace
 
 bool EncodeCodeStream(opj_image_t* image, opj_cparameters_t* params, int guardBits, std::vector<uint8_t>* out) {
@@ -176,6 +229,7 @@ OpjImage DecodeCodeStream(const uint8_t* data, size_t size) {
     return nullptr;
   }
   OpjImage image(header);
+  if (UsesHighThroughput(data, size)) return nullptr;
   if (image->numcomps == 0 || DeclaredSamples(*image) > kMaxDecodedSamples) return nullptr;
   if (!opj_decode(codec.codec, stream.stream, image.get()) || !opj_end_decompress(codec.codec, stream.stream))
     return nullptr;

@@ -455,6 +455,31 @@ int32_t SourceColorSpaceOf(int family) {
   }
 }
 
+// The one message of the reader. The classic decoder reads a tile-part's
+// packets up to the next SOT or EOC marker and warns when that lies beyond
+// the end its SOT segment announced (Psot); that marker is found here by a
+// scan, as no other FF 90 or FF D9 pair occurs in tile data.
+void WarnAboutShortTileParts(const uint8_t* data, size_t size) {
+  size_t pos = 2;  // after SOC
+  while (pos + 4 <= size && data[pos] == 0xFF && data[pos + 1] != 0x90) pos += 2 + Get16(data + pos + 2);
+  while (pos + 12 <= size && data[pos] == 0xFF && data[pos + 1] == 0x90) {
+    const uint64_t end = pos + uint64_t{Get32(data + pos + 6)};
+    if (end == pos) return;  // Psot 0: the last tile-part runs to EOC
+    size_t at = pos + 2 + Get16(data + pos + 2);
+    while (at + 4 <= size && data[at] == 0xFF && data[at + 1] != 0x93) at += 2 + Get16(data + at + 2);
+    if (at + 2 > size || data[at] != 0xFF || data[at + 1] != 0x93) return;
+    size_t next = at + 2;
+    while (next + 1 < size && !(data[next] == 0xFF && (data[next + 1] == 0x90 || data[next + 1] == 0xD9))) ++next;
+    if (next + 1 >= size) return;
+    if (next > end) {
+      std::fprintf(stderr, "warning: not enough tile data (%lu bytes)\n", static_cast<unsigned long>(next - end));
+      pos = next;
+    } else {
+      pos = static_cast<size_t>(end);
+    }
+  }
+}
+
 bool IsJp2(const uint8_t* data, size_t size) { return size >= 16 && std::memcmp(data + 4, "jP  ", 4) == 0; }
 bool IsCodeStream(const uint8_t* data, size_t size) { return size >= 2 && data[0] == 0xFF && data[1] == 0x4F; }
 
@@ -463,6 +488,7 @@ int32_t ReadJpeg2000Data(CDibImage& target, const uint8_t* data, size_t size) {
   const bool jp2 = IsJp2(data, size);
   if (!jp2 && !IsCodeStream(data, size)) return 0;
   if (jp2 && !WalkBoxes(data, size, &header)) return 0;
+  WarnAboutShortTileParts(data + header.codeStream, size - header.codeStream);
   Picture picture;
   picture.image = DecodeCodeStream(data + header.codeStream, size - header.codeStream);
   if (picture.image == nullptr) return 0;
