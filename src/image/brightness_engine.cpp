@@ -214,34 +214,90 @@ void ImageEnhancer::CopySource() {
   if (byteCount > 0) std::memcpy(work, source, static_cast<size_t>(byteCount));
 }
 
+namespace {
+
+// The conversions' products, one table per coefficient and channel value.
+// The sums below add the same double products in the same order as the
+// formulas, so the results are bit for bit those of the formulas.
+struct ConversionTables {
+  double yG[256], yR[256], yB[256];
+  double cbB[256], cbG[256], cbR[256];
+  double crR[256], crG[256], crB[256];
+  float a[256];                                    // 298.082 x (Y - 16)
+  double rCr[256], gCb[256], gCr[256], bCb[256];  // by Cb or Cr byte
+  ConversionTables() {
+    for (int v = 0; v < 256; ++v) {
+      const double d = v;
+      yG[v] = 129.057f * d;
+      yR[v] = 65.738f * d;
+      yB[v] = 25.064f * d;
+      cbB[v] = 112.439f * d;
+      cbG[v] = 74.494f * d;
+      cbR[v] = 37.945f * d;
+      crR[v] = 112.439f * d;
+      crG[v] = 94.154f * d;
+      crB[v] = 18.285f * d;
+      a[v] = Single(298.082f * static_cast<double>(static_cast<float>(v - 16)));
+      const double c = static_cast<float>(v - 128);
+      rCr[v] = 408.583f * c;
+      gCb[v] = 100.291f * c;
+      gCr[v] = 208.120f * c;
+      bCb[v] = 516.411f * c;
+    }
+  }
+};
+
+const ConversionTables& Tables() {
+  static const ConversionTables tables;
+  return tables;
+}
+
+}  // namespace
+
 void ImageEnhancer::RgbToYCbCr() {
+  const ConversionTables& t = Tables();
   const int64_t n = byteCount / 3;
+  const uint8_t* in = source;
+  uint8_t* ys = yPlane;
+  uint8_t* cbs = cbPlane;
+  uint8_t* crs = crPlane;
   for (int64_t i = 0; i < n; ++i) {
-    const double b = source[3 * i];
-    const double g = source[3 * i + 1];
-    const double r = source[3 * i + 2];
-    const float y = Single(129.057f * g + 65.738f * r + 25.064f * b);
-    const float cb = Single(112.439f * b - (74.494f * g + 37.945f * r));
-    const float cr = Single(112.439f * r - 94.154f * g - 18.285f * b);
-    yPlane[i] = static_cast<uint8_t>(y * 0.00390625 + 16.0);
-    cbPlane[i] = static_cast<uint8_t>(cb * 0.00390625 + 128.0);
-    crPlane[i] = static_cast<uint8_t>(128.0 + cr * 0.00390625);
+    const uint8_t b = in[3 * i];
+    const uint8_t g = in[3 * i + 1];
+    const uint8_t r = in[3 * i + 2];
+    const float y = Single(t.yG[g] + t.yR[r] + t.yB[b]);
+    const float cb = Single(t.cbB[b] - (t.cbG[g] + t.cbR[r]));
+    const float cr = Single(t.crR[r] - t.crG[g] - t.crB[b]);
+    // Y lies in 16..235 and Cb, Cr in 16..240 for every input.
+    ys[i] = static_cast<uint8_t>(y * 0.00390625 + 16.0);
+    cbs[i] = static_cast<uint8_t>(cb * 0.00390625 + 128.0);
+    crs[i] = static_cast<uint8_t>(128.0 + cr * 0.00390625);
   }
 }
 
+namespace {
+
+// Clamped to 0..255 and truncated; the conversion's values are finite.
+inline uint8_t ChannelByte(float v) { return static_cast<uint8_t>(std::min(std::max(v, 0.0f), 255.0f)); }
+
+}  // namespace
+
 void ImageEnhancer::YCbCrToRgb() {
+  const ConversionTables& t = Tables();
+  const uint8_t* ys = yPlane;
+  const uint8_t* cbs = cbPlane;
+  const uint8_t* crs = crPlane;
+  uint8_t* out = work;
   for (int64_t i = 0; i < pixelCount; ++i) {
-    const float y = static_cast<float>(yPlane[i] - 16);
-    const float cb = static_cast<float>(cbPlane[i] - 128);
-    const float cr = static_cast<float>(crPlane[i] - 128);
-    const float a = Single(298.082f * static_cast<double>(y));
-    const float r = Single(Single(a + 408.583f * static_cast<double>(cr)) * 0.00390625);
-    const float g = Single(Single((a - 100.291f * static_cast<double>(cb)) - 208.120f * static_cast<double>(cr)) *
-                           0.00390625);
-    const float b = Single(Single(a + 516.411f * static_cast<double>(cb)) * 0.00390625);
-    work[3 * i] = Store(Clamp(b, 255, 0));
-    work[3 * i + 1] = Store(Clamp(g, 255, 0));
-    work[3 * i + 2] = Store(Clamp(r, 255, 0));
+    const double a = t.a[ys[i]];
+    const uint8_t cb = cbs[i];
+    const uint8_t cr = crs[i];
+    const float r = Single(Single(a + t.rCr[cr]) * 0.00390625);
+    const float g = Single(Single((a - t.gCb[cb]) - t.gCr[cr]) * 0.00390625);
+    const float b = Single(Single(a + t.bCb[cb]) * 0.00390625);
+    out[3 * i] = ChannelByte(b);
+    out[3 * i + 1] = ChannelByte(g);
+    out[3 * i + 2] = ChannelByte(r);
   }
 }
 

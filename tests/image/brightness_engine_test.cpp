@@ -192,6 +192,56 @@ TEST(ImageEnhancer, ColourConversionsKnownPoints) {
   }
 }
 
+// Both conversions against the formulas evaluated directly, for every input.
+TEST(ImageEnhancer, ColourConversionsFollowTheFormulasForEveryInput) {
+  ImageEnhancer e;
+  e.AllocWork(256, 256, 3);
+  e.AllocPlanes(256, 256);
+  std::vector<uint8_t> bytes(256 * 256 * 3);
+  e.source = bytes.data();
+  size_t forward = 0;
+  size_t backward = 0;
+  for (int hi = 0; hi < 256; ++hi) {
+    for (int i = 0; i < 256 * 256; ++i) {
+      bytes[3 * i] = static_cast<uint8_t>(i & 0xFF);
+      bytes[3 * i + 1] = static_cast<uint8_t>(i >> 8);
+      bytes[3 * i + 2] = static_cast<uint8_t>(hi);
+    }
+    e.RgbToYCbCr();
+    for (int i = 0; i < 256 * 256; ++i) {
+      const double b = bytes[3 * i], g = bytes[3 * i + 1], r = bytes[3 * i + 2];
+      const float y = static_cast<float>(129.057f * g + 65.738f * r + 25.064f * b);
+      const float cb = static_cast<float>(112.439f * b - (74.494f * g + 37.945f * r));
+      const float cr = static_cast<float>(112.439f * r - 94.154f * g - 18.285f * b);
+      forward += e.yPlane[i] != static_cast<int>(y * 0.00390625 + 16);
+      forward += e.cbPlane[i] != static_cast<int>(cb * 0.00390625 + 128);
+      forward += e.crPlane[i] != static_cast<int>(128 + cr * 0.00390625);
+    }
+    for (int i = 0; i < 256 * 256; ++i) {
+      e.yPlane[i] = static_cast<uint8_t>(hi);
+      e.cbPlane[i] = static_cast<uint8_t>(i & 0xFF);
+      e.crPlane[i] = static_cast<uint8_t>(i >> 8);
+    }
+    e.YCbCrToRgb();
+    for (int i = 0; i < 256 * 256; ++i) {
+      const float y = static_cast<float>(hi - 16);
+      const float cb = static_cast<float>((i & 0xFF) - 128);
+      const float cr = static_cast<float>((i >> 8) - 128);
+      const float a = static_cast<float>(298.082f * static_cast<double>(y));
+      const float rgb[3] = {
+          static_cast<float>(static_cast<float>(a + 516.411f * static_cast<double>(cb)) * 0.00390625),
+          static_cast<float>(static_cast<float>((a - 100.291f * static_cast<double>(cb)) - 208.120f * static_cast<double>(cr)) * 0.00390625),
+          static_cast<float>(static_cast<float>(a + 408.583f * static_cast<double>(cr)) * 0.00390625)};
+      for (int c = 0; c < 3; ++c) {
+        const int expected = rgb[c] > 255 ? 255 : (rgb[c] < 0 ? 0 : static_cast<int>(rgb[c]));
+        backward += e.work[3 * i + c] != expected;
+      }
+    }
+  }
+  EXPECT_EQ(forward, 0u);
+  EXPECT_EQ(backward, 0u);
+}
+
 TEST(ImageEnhancer, ColourLumaStaysInStudioRange) {
   std::mt19937 rng(11);
   std::vector<uint8_t> source(3 * 64 * 64);
