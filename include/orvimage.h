@@ -285,6 +285,22 @@ ORV_API uint32_t ORV_CALL OrvDestroyMemoryDC(HDC dc);
 ORV_API uint32_t ORV_CALL OrvGetMemoryDCPixels(HDC dc, DataBlob* output);
 #endif
 
+/* Brightness and contrast. The level selects the work: below -2 measure
+ * only (the target gets an unchanged copy), -2 up to -1 report the automatic
+ * level, -1 up to 0 apply it, 0 and above apply the given level (brightness
+ * capped at 10, contrast at 5). A measured level given back is neutral. An
+ * 8-bit image is changed through its grey copy (the target gets the grey
+ * ramp palette), a 24-bit image through its luma; other depths, images
+ * without pixels and a level that is not a number fail. Source may be
+ * target; on failure the target is unchanged. */
+ORV_API uint32_t ORV_CALL OrvSetBrightnessImage(HandleRecord* source, HandleRecord* target, float level);
+ORV_API uint32_t ORV_CALL OrvSetContrastImage(HandleRecord* source, HandleRecord* target, float level);
+/* The measured level of an image, -1.0 when it cannot be measured (no image,
+ * an 8-bit image of one row). Depths other than 8 and 24 are measured
+ * through their 24-bit copy. */
+ORV_API uint32_t ORV_CALL OrvGetBrightnessImage(HandleRecord* h, float* level);
+ORV_API uint32_t ORV_CALL OrvGetContrastImage(HandleRecord* h, float* level);
+
 #ifdef __cplusplus
 }
 #endif

@@ -41,16 +41,24 @@ bool SplineInside(const Position& p, int64_t w, int64_t h) {
   return p.ix - kM - 1 >= 0 && p.ix + kM + 2 < w && p.iy - kM - 1 >= 0 && p.iy + kM + 2 < h;
 }
 
+// q(t) = t^3 for t > 0, else 0, rounded to single precision.
+inline float Cube(float t) { return t > 0.0f ? t * (t * t) : 0.0f; }
+
+inline float SplineWeight(float x) {
+  const double sum = static_cast<double>(Cube(x + 2.0f)) - 4.0 * Cube(x + 1.0f) + 6.0 * Cube(x) - 4.0 * Cube(x - 1.0f);
+  return static_cast<float>(sum * static_cast<double>(1.0f / 6.0f));
+}
+
 // The 16 weights of one B-spline sample, rows j = -1..2 outer, columns
 // i = -1..2 inner.
 struct SplineWeights {
   float w[4][4];
-  explicit SplineWeights(const Position& p) {
+  void Set(const Position& p) {
     float wx[4];
     float wy[4];
     for (int k = 0; k < 4; ++k) {
-      wx[k] = CubicBSplineWeight(p.fx - static_cast<float>(k - 1));
-      wy[k] = CubicBSplineWeight(static_cast<float>(k - 1) - p.fy);
+      wx[k] = SplineWeight(p.fx - static_cast<float>(k - 1));
+      wy[k] = SplineWeight(static_cast<float>(k - 1) - p.fy);
     }
     for (int j = 0; j < 4; ++j)
       for (int i = 0; i < 4; ++i) w[j][i] = wy[j] * wx[i];
@@ -76,13 +84,29 @@ struct GreySampler {
     return static_cast<uint8_t>(TruncToInt32(v));
   }
 
-  uint8_t Spline(const Position& p) const {
-    const SplineWeights weights(p);
-    float sum = 0.0f;
+  // B-spline samples of n positions at once. Each sample's running sum is
+  // rounded to single precision after every tap, a chain of dependent steps;
+  // several samples side by side let those chains overlap.
+  static constexpr int kLanes = 4;
+  template <int n>
+  void Spline(const Position* p, uint8_t* const* out) const {
+    SplineWeights weights[n];
+    const uint8_t* corner[n];
+    float sum[n];
+    for (int k = 0; k < n; ++k) {
+      weights[k].Set(p[k]);
+      corner[k] = source + (p[k].iy - 1) * width + (p[k].ix - 1);
+      sum[k] = 0.0f;
+    }
+    // Fully unrolled so that the sums stay in registers.
+#pragma GCC unroll 4
     for (int j = 0; j < 4; ++j)
+#pragma GCC unroll 4
       for (int i = 0; i < 4; ++i)
-        sum = static_cast<float>(sum + static_cast<double>(weights.w[j][i]) * P(p.ix + i - 1, p.iy + j - 1));
-    return static_cast<uint8_t>(TruncToInt32(sum));
+#pragma GCC unroll 4
+        for (int k = 0; k < n; ++k)
+          sum[k] = static_cast<float>(sum[k] + static_cast<double>(weights[k].w[j][i]) * corner[k][j * width + i]);
+    for (int k = 0; k < n; ++k) *out[k] = static_cast<uint8_t>(TruncToInt32(sum[k]));
   }
 
   // 3-tap averages of the border replacement; the truncated third of an
@@ -125,18 +149,24 @@ struct ColourSampler {
     return out;
   }
 
-  Pixel3 Spline(const Position& p) const {
-    const SplineWeights weights(p);
-    float v[3] = {0.0f, 0.0f, 0.0f};
+  // As the grey sampler's; three channels already give three chains.
+  static constexpr int kLanes = 2;
+  template <int n>
+  void Spline(const Position* p, Pixel3* const* out) const {
+    SplineWeights weights[n];
+    float v[n][3];
+    for (int k = 0; k < n; ++k) {
+      weights[k].Set(p[k]);
+      v[k][0] = v[k][1] = v[k][2] = 0.0f;
+    }
     for (int j = 0; j < 4; ++j)
-      for (int i = 0; i < 4; ++i) {
-        const Pixel3& px = Px(p.ix + i - 1, p.iy + j - 1);
-        const float w = weights.w[j][i];
-        for (int c = 0; c < 3; ++c) v[c] = v[c] + w * Channel(px, c);
-      }
-    Pixel3 out;
-    out.FromFloats(v);
-    return out;
+      for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < n; ++k) {
+          const Pixel3& px = Px(p[k].ix + i - 1, p[k].iy + j - 1);
+          const float w = weights[k].w[j][i];
+          for (int c = 0; c < 3; ++c) v[k][c] = v[k][c] + w * Channel(px, c);
+        }
+    for (int k = 0; k < n; ++k) out[k]->FromFloats(v[k]);
   }
 
   static Pixel3 Average(const Pixel3& a, const Pixel3& b, const Pixel3& c) {
@@ -161,20 +191,26 @@ typename Sampler::Pixel Replace(const Sampler& s, const Position& p, bool column
 }
 
 // Walks the token rows top-down, building each position by single-precision
-// additions from the row start, and samples it.
+// additions from the row start, and samples it. B-spline samples inside the
+// band are gathered and computed Sampler::kLanes at a time.
 template <typename Sampler, bool kBordered>
 void Walk(const Sampler& s, typename Sampler::Pixel* destination, int32_t width, int32_t height, float originX,
           float originY, float scale, float angle, typename Sampler::Pixel fill) {
+  using Pixel = typename Sampler::Pixel;
+  constexpr int kLanes = Sampler::kLanes;
   const float a = static_cast<float>(std::cos(static_cast<double>(angle)) * scale);
   const float b = static_cast<float>(std::sin(static_cast<double>(angle)) * scale);
   // Both ends belong to the bilinear range, and so does a scale that is not a number.
   const bool spline = scale > 2.0f || scale < 0.5f;
   const int64_t w = s.width;
   const int64_t h = s.height;
+  Position held[kLanes];
+  Pixel* target[kLanes];
+  int pending = 0;
   for (int32_t y = 0; y < height; ++y) {
     float sx = static_cast<float>(originX - static_cast<double>(y) * b);
     float sy = static_cast<float>(static_cast<double>(y) * a + originY);
-    typename Sampler::Pixel* row = destination + static_cast<int64_t>(y) * width;
+    Pixel* row = destination + static_cast<int64_t>(y) * width;
     for (int32_t x = 0; x < width; ++x) {
       Position p;
       p.ix = TruncToInt32(sx);
@@ -183,7 +219,12 @@ void Walk(const Sampler& s, typename Sampler::Pixel* destination, int32_t width,
       p.fy = static_cast<float>(static_cast<double>(sy) - static_cast<double>(p.iy));
       if (spline) {
         if (SplineInside(p, w, h)) {
-          row[x] = s.Spline(p);
+          held[pending] = p;
+          target[pending] = &row[x];
+          if (++pending == kLanes) {
+            s.template Spline<kLanes>(held, target);
+            pending = 0;
+          }
         } else if (kBordered) {
           row[x] = fill;
         } else {
@@ -202,10 +243,8 @@ void Walk(const Sampler& s, typename Sampler::Pixel* destination, int32_t width,
       sy = sy + b;
     }
   }
+  for (int k = 0; k < pending; ++k) s.template Spline<1>(&held[k], &target[k]);
 }
-
-// q(t) = t^3 for t > 0, else 0, rounded to single precision.
-float Cube(float t) { return t > 0.0f ? t * (t * t) : 0.0f; }
 
 }  // namespace
 
@@ -214,10 +253,7 @@ int32_t TruncToInt32(double v) {
   return static_cast<int32_t>(v);
 }
 
-float CubicBSplineWeight(float x) {
-  const double sum = static_cast<double>(Cube(x + 2.0f)) - 4.0 * Cube(x + 1.0f) + 6.0 * Cube(x) - 4.0 * Cube(x - 1.0f);
-  return static_cast<float>(sum * static_cast<double>(1.0f / 6.0f));
-}
+float CubicBSplineWeight(float x) { return SplineWeight(x); }
 
 void TokenKernelGray(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight, uint8_t* destination,
                      int32_t width, int32_t height, float originX, float originY, float scale, float angle) {
