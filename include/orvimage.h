@@ -300,6 +300,16 @@ ORV_API uint32_t ORV_CALL OrvSetContrastImage(HandleRecord* source, HandleRecord
  * through their 24-bit copy. */
 ORV_API uint32_t ORV_CALL OrvGetBrightnessImage(HandleRecord* h, float* level);
 ORV_API uint32_t ORV_CALL OrvGetContrastImage(HandleRecord* h, float* level);
+/* Sets the camera's exposure. Without eye positions (eyes NULL, or both x
+ * equal): automatic when autoFlag is not 0, else manualValue, manually. With
+ * eyes (x1, y1, x2, y2 in pixels of image, y from the top; the first pair is
+ * the left eye): measures the face window of the eye-aligned token of the
+ * image and moves the exposure by up to +2 (dark) to -3 (bright) steps within
+ * the camera's range; the step is the camera's when autoFlag is not 0, else
+ * stepOverride. StatusExposureTokenFailed when no token can be made from the
+ * image, StatusExposureStepFailed for step 0 or a refused set. */
+ORV_API uint32_t ORV_CALL OrvAutoAdjustExposure(HandleRecord* video, HandleRecord* image, const int32_t* eyes,
+                                                int32_t stepOverride, int32_t manualValue, int32_t autoFlag);
 
 #ifdef __cplusplus
 }

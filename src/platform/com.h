@@ -67,6 +67,10 @@ template <typename T>
 class ComPtr {
  public:
   ComPtr() = default;
+  // Takes a reference of its own on pointer (when not NULL).
+  explicit ComPtr(T* pointer) : pointer_(pointer) {
+    if (pointer_ != nullptr) pointer_->AddRef();
+  }
   ComPtr(const ComPtr&) = delete;
   ComPtr& operator=(const ComPtr&) = delete;
   ~ComPtr() { Reset(); }

@@ -34,6 +34,28 @@ HRESULT Hand(T* object, void** out) {
   return S_OK;
 }
 
+// A getter of the fake: counts the call, then answers value unless failing.
+HRESULT Report(FakeCaptureComponent* owner, FakeStep step, int32_t value, int32_t* out) {
+  if (const HRESULT hr = owner->Enter(step); FAILED(hr)) return hr;
+  *out = value;
+  return S_OK;
+}
+
+// The running state of an object, for OleRun: Run answers the step's script.
+class FakeRunnable : public IRunnableObject {
+ public:
+  FakeRunnable(FakeCaptureComponent* owner, FakeStep step) : runOwner_(owner), runStep_(step) {}
+  HRESULT GetRunningClass(CLSID*) override { return E_NOTIMPL; }
+  HRESULT Run(void*) override { return runOwner_->Enter(runStep_); }
+  BOOL IsRunning() override { return TRUE; }
+  HRESULT LockRunning(BOOL, BOOL) override { return S_OK; }
+  HRESULT SetContainedObject(BOOL) override { return S_OK; }
+
+ private:
+  FakeCaptureComponent* runOwner_;
+  FakeStep runStep_;
+};
+
 }  // namespace
 
 class FakeCameraControl : public IVideoCameraControl {
@@ -82,9 +104,10 @@ class FakeCameraControl : public IVideoCameraControl {
   RefCount refs_;
 };
 
-class FakeVideoCapture : public IVideoCapture, public IRunnableObject {
+class FakeVideoCapture : public IVideoCapture, public FakeRunnable {
  public:
-  explicit FakeVideoCapture(FakeCaptureComponent* owner) : owner_(owner), refs_(owner) {}
+  explicit FakeVideoCapture(FakeCaptureComponent* owner)
+      : FakeRunnable(owner, FakeStep::RunCapture), owner_(owner), refs_(owner) {}
   HRESULT QueryInterface(REFIID iid, void** object) override {
     *object = nullptr;
     if (iid == IID_IUnknown) return Hand(static_cast<IVideoCapture*>(this), object);
@@ -102,12 +125,6 @@ class FakeVideoCapture : public IVideoCapture, public IRunnableObject {
   ULONG AddRef() override { return refs_.Add(); }
   ULONG Release() override { return refs_.Drop(); }
 
-  HRESULT GetRunningClass(CLSID*) override { return E_NOTIMPL; }
-  HRESULT Run(void*) override { return owner_->Enter(FakeStep::RunCapture); }
-  BOOL IsRunning() override { return TRUE; }
-  HRESULT LockRunning(BOOL, BOOL) override { return S_OK; }
-  HRESULT SetContainedObject(BOOL) override { return S_OK; }
-
   HRESULT EnableDefault(int32_t source, int32_t vfwFlag, VARIANT_BOOL* ok) override {
     return Enable(FakeStep::EnableDefault, {source, vfwFlag}, ok);
   }
@@ -121,15 +138,15 @@ class FakeVideoCapture : public IVideoCapture, public IRunnableObject {
     *ok = owner_->Answer(FakeStep::Capture);
     return S_OK;
   }
-  HRESULT GetWidth(int32_t* v) override { return Value(FakeStep::GetWidth, owner_->script.width, v); }
-  HRESULT GetHeight(int32_t* v) override { return Value(FakeStep::GetHeight, owner_->script.height, v); }
-  HRESULT GetBitCount(int32_t* v) override { return Value(FakeStep::GetBitCount, owner_->script.bitCount, v); }
+  HRESULT GetWidth(int32_t* v) override { return Report(owner_, FakeStep::GetWidth, owner_->script.width, v); }
+  HRESULT GetHeight(int32_t* v) override { return Report(owner_, FakeStep::GetHeight, owner_->script.height, v); }
+  HRESULT GetBitCount(int32_t* v) override { return Report(owner_, FakeStep::GetBitCount, owner_->script.bitCount, v); }
   HRESULT GetSourceCount(int32_t* v) override {
     const FakeScript& s = owner_->script;
-    return Value(FakeStep::GetSourceCount, s.sourceCount.value_or(static_cast<int32_t>(s.names.size())), v);
+    return Report(owner_, FakeStep::GetSourceCount, s.sourceCount.value_or(static_cast<int32_t>(s.names.size())), v);
   }
   HRESULT GetCurrentSource(int32_t* v) override {
-    return Value(FakeStep::GetCurrentSource, owner_->script.currentSource, v);
+    return Report(owner_, FakeStep::GetCurrentSource, owner_->script.currentSource, v);
   }
   HRESULT GetSourceName(int32_t source, BSTR* name) override {
     if (const HRESULT hr = owner_->Enter(FakeStep::GetSourceName, {source}); FAILED(hr)) return hr;
@@ -155,18 +172,13 @@ class FakeVideoCapture : public IVideoCapture, public IRunnableObject {
     *ok = refusedSource ? VARIANT_FALSE : owner_->Answer(step);
     return S_OK;
   }
-  HRESULT Value(FakeStep step, int32_t value, int32_t* out) {
-    if (const HRESULT hr = owner_->Enter(step); FAILED(hr)) return hr;
-    *out = value;
-    return S_OK;
-  }
   FakeCaptureComponent* owner_;
   RefCount refs_;
 };
 
-class FakeFrame : public ICaptureImage, public IRunnableObject {
+class FakeFrame : public ICaptureImage, public FakeRunnable {
  public:
-  explicit FakeFrame(FakeCaptureComponent* owner) : owner_(owner), refs_(owner) {}
+  explicit FakeFrame(FakeCaptureComponent* owner) : FakeRunnable(owner, FakeStep::RunFrame), owner_(owner), refs_(owner) {}
   HRESULT QueryInterface(REFIID iid, void** object) override {
     *object = nullptr;
     if (iid == IID_IUnknown) return Hand(static_cast<ICaptureImage*>(this), object);
@@ -180,16 +192,10 @@ class FakeFrame : public ICaptureImage, public IRunnableObject {
   ULONG AddRef() override { return refs_.Add(); }
   ULONG Release() override { return refs_.Drop(); }
 
-  HRESULT GetRunningClass(CLSID*) override { return E_NOTIMPL; }
-  HRESULT Run(void*) override { return owner_->Enter(FakeStep::RunFrame); }
-  BOOL IsRunning() override { return TRUE; }
-  HRESULT LockRunning(BOOL, BOOL) override { return S_OK; }
-  HRESULT SetContainedObject(BOOL) override { return S_OK; }
-
-  HRESULT GetWidth(int32_t* v) override { return Value(FakeStep::FrameGetWidth, owner_->script.frameWidth, v); }
-  HRESULT GetHeight(int32_t* v) override { return Value(FakeStep::FrameGetHeight, owner_->script.frameHeight, v); }
+  HRESULT GetWidth(int32_t* v) override { return Report(owner_, FakeStep::FrameGetWidth, owner_->script.frameWidth, v); }
+  HRESULT GetHeight(int32_t* v) override { return Report(owner_, FakeStep::FrameGetHeight, owner_->script.frameHeight, v); }
   HRESULT GetBitCount(int32_t* v) override {
-    return Value(FakeStep::FrameGetBitCount, owner_->script.frameBitCount, v);
+    return Report(owner_, FakeStep::FrameGetBitCount, owner_->script.frameBitCount, v);
   }
   HRESULT GetData(VARIANT* data) override {
     if (const HRESULT hr = owner_->Enter(FakeStep::GetData); FAILED(hr)) return hr;
@@ -212,11 +218,6 @@ class FakeFrame : public ICaptureImage, public IRunnableObject {
   int Refs() const { return refs_.Value(); }
 
  private:
-  HRESULT Value(FakeStep step, int32_t value, int32_t* out) {
-    if (const HRESULT hr = owner_->Enter(step); FAILED(hr)) return hr;
-    *out = value;
-    return S_OK;
-  }
   FakeCaptureComponent* owner_;
   RefCount refs_;
 };
