@@ -143,6 +143,14 @@ ORV_API uint32_t ORV_CALL OrvGetImageBuffer(HandleRecord* h, DataBlob* output);
 /* The 8-bit grey copy, top-down rows without padding. Needs two rows. */
 ORV_API uint32_t ORV_CALL OrvGetGrayscaleBuffer(HandleRecord* h, DataBlob* output);
 
+/* ---- Image output ------------------------------------------------------- */
+/* WSQ fingerprint stream of the image at compression ratio 1.0..50.0 (target
+ * bit rate 11.25 / ratio bits a pixel); width and height 65..5000. Images
+ * that are not 8-bit are written as their 8-bit grey copy; 8-bit images as
+ * their stored values. StatusWsqFailed when the image cannot be encoded. */
+ORV_API uint32_t ORV_CALL OrvWriteWsqMemory(HandleRecord* h, DataBlob* output, float ratio);
+ORV_API uint32_t ORV_CALL OrvWriteWsqFileA(HandleRecord* h, const char* path, float ratio);
+
 #ifdef __cplusplus
 }
 #endif
