@@ -310,6 +310,12 @@ ORV_API uint32_t ORV_CALL OrvGetContrastImage(HandleRecord* h, float* level);
  * image, StatusExposureStepFailed for step 0 or a refused set. */
 ORV_API uint32_t ORV_CALL OrvAutoAdjustExposure(HandleRecord* video, HandleRecord* image, const int32_t* eyes,
                                                 int32_t stepOverride, int32_t manualValue, int32_t autoFlag);
+/* WSQ fingerprint stream of the image at compression ratio 1.0..50.0 (target
+ * bit rate 11.25 / ratio bits a pixel); width and height 65..5000. Images
+ * that are not 8-bit are written as their 8-bit grey copy; 8-bit images as
+ * their stored values. StatusWsqFailed when the image cannot be encoded. */
+ORV_API uint32_t ORV_CALL OrvWriteWsqMemory(HandleRecord* h, DataBlob* output, float ratio);
+ORV_API uint32_t ORV_CALL OrvWriteWsqFileA(HandleRecord* h, const char* path, float ratio);
 
 #ifdef __cplusplus
 }
