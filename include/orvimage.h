@@ -170,8 +170,8 @@ ORV_API uint32_t ORV_CALL OrvWriteBitmapMemory(HandleRecord* h, DataBlob* output
 ORV_API uint32_t ORV_CALL OrvWriteBitmapFileA(HandleRecord* h, const char* path);
 /* ---- Derived images ----------------------------------------------------
  * Each replaces target's image by a new one made from source's (8 or 24
- * bits; the result keeps the source's bit count). source may be target; on
- * failure the target is left as it was. Fill colours are given as r, g, b;
+ * bits; the result keeps the source's bit count). source may be target; a
+ * refused call leaves the target as it was. Fill colours are given as r, g, b;
  * 8-bit results take the fill's grey value. */
 
 /* source scaled by scale and centred in a width x height image: larger
