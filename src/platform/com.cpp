@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace {
@@ -65,7 +66,11 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD, DWORD, D
   if (factory == nullptr || cookie == nullptr) return E_INVALIDARG;
   ClassRegistry& r = Registry();
   std::lock_guard<std::mutex> guard(r.lock);
-  r.entries.reserve(r.entries.size() + 1);  // may throw before the reference is taken
+  try {
+    r.entries.reserve(r.entries.size() + 1);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
   factory->AddRef();
   r.entries.push_back(Registration{r.nextCookie, clsid, factory});
   *cookie = r.nextCookie++;
