@@ -8,31 +8,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_images.h"
 #include "include/orvimage.h"
 
 namespace {
 
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
+constexpr int kWidth = kPhotoWidth;
+constexpr int kHeight = kPhotoHeight;
 constexpr int32_t kEyeDistance = 90;
 constexpr int kTokenWidth = 360;
 constexpr int kTokenHeight = 480;
 const int32_t kEyes[4] = {1800, 1400, 2069, 1423};
 
-const std::vector<uint8_t>& Source(int channels) {
-  static const std::vector<uint8_t> sources[2] = {
-      [] {
-        std::vector<uint8_t> p(static_cast<size_t>(kWidth) * kHeight);
-        for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
-        return p;
-      }(),
-      [] {
-        std::vector<uint8_t> p(static_cast<size_t>(kWidth) * kHeight * 3);
-        for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
-        return p;
-      }()};
-  return sources[channels == 1 ? 0 : 1];
-}
+const std::vector<uint8_t>& Source(int channels) { return PhotoPixels(channels); }
 
 void TokenOrv(benchmark::State& state, int bitCount) {
   HandleRecord* source = nullptr;
