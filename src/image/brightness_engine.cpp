@@ -176,13 +176,7 @@ void ImageEnhancer::AllocWork(int32_t w, int32_t h, int32_t ch) {
 }
 
 void ImageEnhancer::AllocPlanes(int32_t w, int32_t h) {
-  if (ownsPlanes != 0) {
-    delete[] yPlane;
-    delete[] cbPlane;
-    delete[] crPlane;
-  }
-  yPlane = cbPlane = crPlane = nullptr;
-  ownsPlanes = 0;
+  FreePlanes();
   const auto count = static_cast<size_t>(static_cast<int64_t>(w) * h);
   ownsPlanes = 1;
   yPlane = new uint8_t[count];
@@ -199,8 +193,7 @@ void ImageEnhancer::FreeWork() {
   ownsWork = 0;
 }
 
-void ImageEnhancer::FreeAll() {
-  FreeWork();
+void ImageEnhancer::FreePlanes() {
   if (ownsPlanes != 0) {
     delete[] yPlane;
     delete[] cbPlane;
@@ -208,6 +201,11 @@ void ImageEnhancer::FreeAll() {
   }
   yPlane = cbPlane = crPlane = nullptr;
   ownsPlanes = 0;
+}
+
+void ImageEnhancer::FreeAll() {
+  FreeWork();
+  FreePlanes();
 }
 
 void ImageEnhancer::CopySource() {

@@ -57,6 +57,7 @@ class ImageEnhancer {
   int64_t pixelCount = 0;
 
  private:
+  void FreePlanes();
   using PlaneOperation = float (*)(uint8_t*, int32_t, int32_t, float, uint8_t, uint8_t, int32_t, int32_t, int32_t,
                                    int32_t);
   float Run(PlaneOperation operation, const uint8_t* source, int32_t width, int32_t height, int32_t channels,

@@ -3,9 +3,9 @@
 // 24-bit copy whose luma changes within 16..235. The result is a new
 // top-down packed array; the image itself is only read.
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "src/image/brightness_engine.h"
 #include "src/image/dib_image.h"

@@ -24,8 +24,7 @@ int64_t ClampToBand(int64_t i, int64_t size) {
   return std::clamp<int64_t>(i, 0, size - 1);
 }
 
-// Where a sample sits and what it needs: the integer position, the fractions
-// and whether the bilinear or the B-spline neighbourhood lies in the band.
+// Where a sample sits: the truncated position and its fractions.
 struct Position {
   int64_t ix;
   int64_t iy;

@@ -42,12 +42,9 @@ INSTANTIATE_TEST_SUITE_P(Table, TokenFaceDistance,
                                            DistanceCase{25, static_cast<float>(25.0 / 60), 100, 133, 38.0f, 59.0f},
                                            DistanceCase{31, static_cast<float>(31.0 / 60), 124, 165, 47.0f, 74.0f}));
 
-TEST(TokenFace, ConstructorGeometryAndUnchangedDistance) {
+// The constructor's geometry is the table's row for 120.
+TEST(TokenFace, ConstructorAndUnchangedDistance) {
   TokenFace face(120, 0);
-  EXPECT_EQ(face.tokenWidth, 480);
-  EXPECT_EQ(face.tokenHeight, 640);
-  EXPECT_EQ(face.tokenLeftEyeX, 180.0f);
-  EXPECT_EQ(face.tokenEyeRow, 288.0f);
   EXPECT_EQ(face.marginX, 0);
   EXPECT_EQ(face.marginY, 0);
   EXPECT_FALSE(face.noFill);

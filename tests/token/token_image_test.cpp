@@ -9,16 +9,11 @@
 #include "include/orvimage.h"
 #include "src/api/frame.h"
 #include "src/image/dib_image.h"
+#include "tests/support/test_image.h"
 
 namespace {
 
-struct Handle {
-  HandleRecord* h = nullptr;
-  Handle() { EXPECT_EQ(OrvCreateImageHandle(&h), StatusOk); }
-  ~Handle() { OrvDestroyImageHandle(h); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-};
+using Handle = TestHandle;
 
 struct Pixels {
   uint32_t width = 0;
@@ -32,9 +27,7 @@ Pixels Read(HandleRecord* h) {
   OrvGetImageWidth(h, &p.width);
   OrvGetImageHeight(h, &p.height);
   OrvGetImageBitCount(h, &p.bitCount);
-  DataBlob blob{0, nullptr};
-  if (OrvGetImageBuffer(h, &blob) == StatusOk) p.bytes.assign(blob.data, blob.data + blob.length);
-  OrvBlobRelease(&blob);
+  p.bytes = ImageBytes(h);
   return p;
 }
 
