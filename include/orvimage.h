@@ -316,6 +316,23 @@ ORV_API uint32_t ORV_CALL OrvAutoAdjustExposure(HandleRecord* video, HandleRecor
  * their stored values. StatusWsqFailed when the image cannot be encoded. */
 ORV_API uint32_t ORV_CALL OrvWriteWsqMemory(HandleRecord* h, DataBlob* output, float ratio);
 ORV_API uint32_t ORV_CALL OrvWriteWsqFileA(HandleRecord* h, const char* path, float ratio);
+/* A baseline JPEG of a portrait token image (8 or 24 bits, height
+ * round(4 x width / 3), width at least 4) whose qualities are searched to
+ * fit byteBudget: mode 1 one quality for the whole image, 2 a sharper face
+ * region on a coarse background, 3 face, middle and background regions,
+ * 0 chooses by the budget. The memory form's token stays below the budget.
+ * A budget that cannot be met still gives a token and StatusOk: the search
+ * ends at its lowest qualities and the token then exceeds the budget.
+ * StatusRoiTokenFailed for another shape or depth, a mode outside 0..3 or an
+ * encoder failure. */
+ORV_API uint32_t ORV_CALL OrvWriteJpegROITokenMemory(HandleRecord* h, DataBlob* output, int32_t byteBudget,
+                                                     int32_t mode);
+/* The same token into the file at path, which is written, measured and
+ * rewritten during the search (modes 1 to 3; mode 0 searches in memory and
+ * writes once). The file's token holds at most byteBudget bytes, or exceeds
+ * it as above when the budget cannot be met. */
+ORV_API uint32_t ORV_CALL OrvWriteJpegROITokenFileA(HandleRecord* h, const char* path, int32_t byteBudget,
+                                                    int32_t mode);
 
 #ifdef __cplusplus
 }
