@@ -385,6 +385,19 @@ void MakeImage(CDibImage* image, int width, int height, int bits, const std::fun
 
 uint16_t ComponentsOf(const std::vector<uint8_t>& file) { return static_cast<uint16_t>(file[56] << 8 | file[57]); }
 
+// A general lossless write of an image of another depth than 8 or 24 bits
+// holds three components and reads back as the image's 24-bit copy.
+void ExpectWrittenThroughColourCopy(CDibImage& image, const TempDir& dir) {
+  std::vector<uint8_t> out;
+  ASSERT_EQ(Write(Writer::GeneralMemory, image, 100, dir, &out), 1);
+  EXPECT_EQ(ComponentsOf(out), 3);
+  CDibImage copy(image);
+  ASSERT_EQ(copy.ConvertTo(24), 1);
+  CDibImage back;
+  ASSERT_EQ(back.ReadJpeg2000Memory(out.data(), static_cast<int32_t>(out.size())), 1);
+  EXPECT_EQ(TopDown(back), TopDown(copy));
+}
+
 TEST(Jpeg2000Writers, DepthsGoThroughColourOrGreyCopies) {
   TempDir dir;
   CDibImage wide;
@@ -400,15 +413,8 @@ TEST(Jpeg2000Writers, DepthsGoThroughColourOrGreyCopies) {
     for (int x = 0; x < 40; ++x) row[x] = static_cast<uint8_t>(x * 5);
   });
   for (CDibImage* image : {&wide, &high}) {
+    ExpectWrittenThroughColourCopy(*image, dir);
     std::vector<uint8_t> out;
-    ASSERT_EQ(Write(Writer::GeneralMemory, *image, 100, dir, &out), 1);
-    EXPECT_EQ(ComponentsOf(out), 3);
-    // Lossless through the 24-bit copy: reads back as that copy.
-    CDibImage copy(*image);
-    ASSERT_EQ(copy.ConvertTo(24), 1);
-    CDibImage back;
-    ASSERT_EQ(back.ReadJpeg2000Memory(out.data(), static_cast<int32_t>(out.size())), 1);
-    EXPECT_EQ(TopDown(back), TopDown(copy));
     for (Writer w : {Writer::FingerprintMemory, Writer::FingerprintFile}) {
       ASSERT_EQ(Write(w, *image, 99, dir, &out), 1);
       EXPECT_EQ(ComponentsOf(out), 1);
@@ -447,16 +453,7 @@ TEST(Jpeg2000Writers, OneAndFourBitImagesAreWrittenWithTheirPalettes) {
     for (int i = 0; i < 5; ++i) row[i] = static_cast<uint8_t>(0x12 * (i + y));
   });
   for (int i = 0; i < 16; ++i) four.palette[i] = RGBQUAD{static_cast<BYTE>(i * 16), 7, static_cast<BYTE>(255 - i), 0};
-  for (CDibImage* image : {&mono, &four}) {
-    std::vector<uint8_t> out;
-    ASSERT_EQ(Write(Writer::GeneralMemory, *image, 100, dir, &out), 1);
-    EXPECT_EQ(ComponentsOf(out), 3);
-    CDibImage copy(*image);
-    ASSERT_EQ(copy.ConvertTo(24), 1);
-    CDibImage back;
-    ASSERT_EQ(back.ReadJpeg2000Memory(out.data(), static_cast<int32_t>(out.size())), 1);
-    EXPECT_EQ(TopDown(back), TopDown(copy));
-  }
+  for (CDibImage* image : {&mono, &four}) ExpectWrittenThroughColourCopy(*image, dir);
 }
 
 // ---- Edges ----------------------------------------------------------------------
