@@ -47,8 +47,6 @@ uint32_t BoxType(const char (&name)[5]) {
          static_cast<uint32_t>(name[2]) << 8 | static_cast<uint32_t>(name[3]);
 }
 
-// ---- JP2 boxes --------------------------------------------------------------
-
 struct ChannelDefinition {
   uint16_t channel, type, association;
 };
@@ -200,11 +198,15 @@ bool WalkBoxes(const uint8_t* data, size_t size, Jp2Header* h) {
   }
 }
 
-// ---- Decoded components -------------------------------------------------------
-
 // One component: OpenJPEG's samples, or samples of our own (palette
 // expansion, colour conversion).
 struct Component {
+  Component() = default;
+  Component(Component&&) = default;
+  Component& operator=(Component&&) = default;
+  Component(const Component&) = delete;  // data may point into own
+  Component& operator=(const Component&) = delete;
+
   const OPJ_INT32* data = nullptr;
   std::vector<int32_t> own;
   uint32_t w = 0, h = 0, dx = 1, dy = 1, x0 = 0, y0 = 0;
@@ -283,8 +285,13 @@ int TypeOfDefinition(int family, uint16_t type, uint16_t association) {
 // New component of the palette column's values indexed by source's samples
 // (indices clamped to the palette).
 Component Depalettize(const Component& source, const Palette& palette, size_t column) {
-  Component out = source;
-  out.data = nullptr;
+  Component out;
+  out.w = source.w;
+  out.h = source.h;
+  out.dx = source.dx;
+  out.dy = source.dy;
+  out.x0 = source.x0;
+  out.y0 = source.y0;
   const size_t count = static_cast<size_t>(source.w) * source.h;
   out.own.resize(count);
   const size_t columns = palette.depths.size();
@@ -298,11 +305,16 @@ Component Depalettize(const Component& source, const Palette& palette, size_t co
   return out;
 }
 
+// A JP2 header needs its image header box (compression type 7) and a
+// colour specification, with a whole profile when it names one.
+bool HeaderIsUsable(const Jp2Header& h) {
+  if (!h.hasHeader || h.compression != 7 || !h.hasColour) return false;
+  return h.method != 2 || ProfileIsWhole(h.profile, h.profileBytes);
+}
+
 // Applies the JP2 header to the decoded components: colour space, palette,
 // component types, and removal of the components without a type.
 bool ApplyJp2Header(const Jp2Header& h, Picture* picture) {
-  if (!h.hasHeader || h.compression != 7 || !h.hasColour) return false;
-  if (h.method == 2 && !ProfileIsWhole(h.profile, h.profileBytes)) return false;
   picture->space = SpaceOfColourBox(h);
   std::vector<Component>& comps = picture->components;
   const bool mapped = h.hasPalette && h.hasMapping;  // either alone is ignored
@@ -535,7 +547,7 @@ int32_t ReadJpeg2000Data(CDibImage& target, const uint8_t* data, size_t size) {
   Jp2Header header;
   const bool jp2 = IsJp2(data, size);
   if (!jp2 && !IsCodeStream(data, size)) return 0;
-  if (jp2 && !WalkBoxes(data, size, &header)) return 0;
+  if (jp2 && (!WalkBoxes(data, size, &header) || !HeaderIsUsable(header))) return 0;
   WarnAboutShortTileParts(data + header.codeStream, size - header.codeStream);
   Picture picture;
   picture.image = DecodeCodeStream(data + header.codeStream, size - header.codeStream);

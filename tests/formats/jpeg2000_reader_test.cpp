@@ -21,8 +21,6 @@ using namespace jp2test;
 
 namespace {
 
-// ---- Making test files -----------------------------------------------------------
-
 struct ComponentSpec {
   uint32_t w, h;
   uint32_t precision = 8;
@@ -135,8 +133,6 @@ int32_t ReadMemory(CDibImage* image, const std::vector<uint8_t>& bytes) {
   return image->ReadJpeg2000Memory(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
-// ---- Reference conversions -------------------------------------------------------
-
 // The CMYK rule computed step by step: k and each channel in single
 // precision, the rest in double, truncated.
 std::array<uint8_t, 3> ReferenceCmykToRgb(int c, int m, int y, int k) {
@@ -169,8 +165,6 @@ OpjImage RawComponents(const std::vector<uint8_t>& file) {
     start = static_cast<size_t>(it - file.begin()) + 4;
   return DecodeCodeStream(file.data() + start, file.size() - start);
 }
-
-// ---- Corpus -----------------------------------------------------------------------
 
 struct CorpusCase {
   const char* file;
@@ -380,8 +374,6 @@ TEST(Jpeg2000Corpus, SyccFilesAreConvertedToSrgb) {
     }
   }
 }
-
-// ---- Hand-made files ---------------------------------------------------------------
 
 TEST(Jpeg2000Reader, SrgbKeepsTheSamplesAndChannelDefinitionsOrderThem) {
   const uint32_t w = 7, h = 5;

@@ -172,8 +172,6 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkCase{Writer::GeneralFile, 3, 100, false, 3, {SOC, SIZ, COM, COD, QCD, QCC, QCC}},
                       MarkCase{Writer::GeneralMemory, 3, 50, false, 3, {SOC, SIZ, COM, COD, QCD, QCC, QCC}}));
 
-// ---- Options, rates and rejection ----------------------------------------------
-
 TEST(Jpeg2000Options, ParsesTheWritersStrings) {
   const Jpeg2000Options fp = ParseJpeg2000Options(
       "mode=real\tprg=rpcl\tnumrlvls=7\trate=0.5\tilyrrates=0.015,0.025,0.04,0.06,0.10,0.15,0.25,0.35\t"
@@ -375,8 +373,6 @@ TEST(Jpeg2000Writers, PeersDecodeWhatWeWrite) {
   }
 }
 
-// ---- Depths and palettes ------------------------------------------------------
-
 // An image of the given depth with pixels set by fill(row bytes, y).
 void MakeImage(CDibImage* image, int width, int height, int bits, const std::function<void(uint8_t*, int)>& fill) {
   ASSERT_EQ(image->Create(width, height, bits, 1), 1);
@@ -455,8 +451,6 @@ TEST(Jpeg2000Writers, OneAndFourBitImagesAreWrittenWithTheirPalettes) {
   for (int i = 0; i < 16; ++i) four.palette[i] = RGBQUAD{static_cast<BYTE>(i * 16), 7, static_cast<BYTE>(255 - i), 0};
   for (CDibImage* image : {&mono, &four}) ExpectWrittenThroughColourCopy(*image, dir);
 }
-
-// ---- Edges ----------------------------------------------------------------------
 
 TEST(Jpeg2000Writers, QualityZeroFailsEverywhereAndOneIsRateOnePercent) {
   TempDir dir;
