@@ -45,8 +45,6 @@ void Orv(benchmark::State& state, uint32_t (*write)(HandleRecord*, DataBlob*, in
   }
 }
 
-// ---- The peer: OpenJPEG directly -------------------------------------------
-
 struct Sink {
   std::vector<uint8_t> bytes;
   size_t pos = 0;

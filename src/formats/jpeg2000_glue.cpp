@@ -35,8 +35,6 @@ struct Stream {
   Stream& operator=(const Stream&) = delete;
 };
 
-// ---- Output: a growable byte vector -----------------------------------------
-
 struct memory_sink {
   std::vector<uint8_t>* bytes;
   size_t start;  // where the code stream begins in bytes
@@ -75,8 +73,6 @@ OPJ_BOOL sink_seek(OPJ_OFF_T n, void* user) noexcept {
   s->pos = static_cast<size_t>(n);
   return OPJ_TRUE;
 }
-
-// ---- Input: the caller's block, read in place ---------------------------------
 
 struct memory_source {
   const uint8_t* data;

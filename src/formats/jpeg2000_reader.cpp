@@ -13,6 +13,9 @@
 #include "src/formats/jpeg2000_marks.h"
 #include "src/image/dib_image.h"
 
+// After the platform header: lcms2 defines TRUE and FALSE as macros.
+#include <lcms2.h>
+
 namespace {
 
 // Colour spaces in the classic numbering: family << 8 | member; a generic
@@ -43,8 +46,6 @@ uint32_t BoxType(const char (&name)[5]) {
   return static_cast<uint32_t>(name[0]) << 24 | static_cast<uint32_t>(name[1]) << 16 |
          static_cast<uint32_t>(name[2]) << 8 | static_cast<uint32_t>(name[3]);
 }
-
-// ---- JP2 boxes --------------------------------------------------------------
 
 struct ChannelDefinition {
   uint16_t channel, type, association;
@@ -121,11 +122,11 @@ bool ParsePaletteBox(const uint8_t* p, size_t n, Jp2Header* h) {
     for (size_t c = 0; c < columns; ++c) {
       const int bits = (palette.depths[c] & 0x7F) + 1;
       const size_t bytes = static_cast<size_t>(bits + 7) / 8;
-      if (bits > 32 || pos + bytes > n) return false;
+      if (bits > 31 || pos + bytes > n) return false;
       uint64_t v = 0;
       for (size_t b = 0; b < bytes; ++b) v = v << 8 | p[pos + b];
       pos += bytes;
-      v &= bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+      v &= (uint64_t{1} << bits) - 1;
       int64_t value = static_cast<int64_t>(v);
       if ((palette.depths[c] & 0x80) != 0 && (v >> (bits - 1)) != 0) value -= int64_t{1} << bits;
       palette.values.push_back(static_cast<int32_t>(value));
@@ -197,11 +198,15 @@ bool WalkBoxes(const uint8_t* data, size_t size, Jp2Header* h) {
   }
 }
 
-// ---- Decoded components -------------------------------------------------------
-
 // One component: OpenJPEG's samples, or samples of our own (palette
 // expansion, colour conversion).
 struct Component {
+  Component() = default;
+  Component(Component&&) = default;
+  Component& operator=(Component&&) = default;
+  Component(const Component&) = delete;  // data may point into own
+  Component& operator=(const Component&) = delete;
+
   const OPJ_INT32* data = nullptr;
   std::vector<int32_t> own;
   uint32_t w = 0, h = 0, dx = 1, dy = 1, x0 = 0, y0 = 0;
@@ -280,8 +285,13 @@ int TypeOfDefinition(int family, uint16_t type, uint16_t association) {
 // New component of the palette column's values indexed by source's samples
 // (indices clamped to the palette).
 Component Depalettize(const Component& source, const Palette& palette, size_t column) {
-  Component out = source;
-  out.data = nullptr;
+  Component out;
+  out.w = source.w;
+  out.h = source.h;
+  out.dx = source.dx;
+  out.dy = source.dy;
+  out.x0 = source.x0;
+  out.y0 = source.y0;
   const size_t count = static_cast<size_t>(source.w) * source.h;
   out.own.resize(count);
   const size_t columns = palette.depths.size();
@@ -295,11 +305,16 @@ Component Depalettize(const Component& source, const Palette& palette, size_t co
   return out;
 }
 
+// A JP2 header needs its image header box (compression type 7) and a
+// colour specification, with a whole profile when it names one.
+bool HeaderIsUsable(const Jp2Header& h) {
+  if (!h.hasHeader || h.compression != 7 || !h.hasColour) return false;
+  return h.method != 2 || ProfileIsWhole(h.profile, h.profileBytes);
+}
+
 // Applies the JP2 header to the decoded components: colour space, palette,
 // component types, and removal of the components without a type.
 bool ApplyJp2Header(const Jp2Header& h, Picture* picture) {
-  if (!h.hasHeader || h.compression != 7 || !h.hasColour) return false;
-  if (h.method == 2 && !ProfileIsWhole(h.profile, h.profileBytes)) return false;
   picture->space = SpaceOfColourBox(h);
   std::vector<Component>& comps = picture->components;
   const bool mapped = h.hasPalette && h.hasMapping;  // either alone is ignored
@@ -361,15 +376,16 @@ double UnitSample(const Component& c, uint64_t x, uint64_t y) {
 
 uint8_t UnitToByte(double v) { return static_cast<uint8_t>(255.0 * std::clamp(v, 0.0, 1.0)); }
 
-// sYCC to sRGB: sub-sampled components resampled by nearest sample onto
-// the finest grid, then the sYCC matrix; three 8-bit components result.
-bool ConvertYccToRgb(const opj_image_t& image, Picture* picture) {
+// Colour conversion of a Y, Cb, Cr image (types 0, 1, 2) to three 8-bit
+// sRGB components: sub-sampled components are resampled by nearest sample
+// onto the finest grid, each row handed to convert(units, count, rgb) as
+// count triples of samples in [0, 1], which fills count R, G, B bytes.
+template <typename Convert>
+bool ConvertYccImage(const opj_image_t& image, Picture* picture, Convert&& convert) {
   const Component* y = ComponentOfType(*picture, 0);
   const Component* cb = ComponentOfType(*picture, 1);
   const Component* cr = ComponentOfType(*picture, 2);
   if (y == nullptr || cb == nullptr || cr == nullptr) return false;
-  for (const Component* c : {y, cb, cr})
-    if (c->w == 0 || c->h == 0 || c->precision < 1 || c->precision > 31) return false;
   const uint32_t stepX = std::min({y->dx, cb->dx, cr->dx});
   const uint32_t stepY = std::min({y->dy, cb->dy, cr->dy});
   const uint64_t x0 = (image.x0 + stepX - 1) / stepX, y0 = (image.y0 + stepY - 1) / stepY;
@@ -384,23 +400,67 @@ bool ConvertYccToRgb(const opj_image_t& image, Picture* picture) {
     rgb[k].dy = stepY;
     rgb[k].type = k;
   }
+  std::vector<double> units(3 * w);
+  std::vector<uint8_t> bytes(3 * w);
   for (uint64_t row = 0; row < h; ++row) {
     const uint64_t gy = (y0 + row) * stepY;
     for (uint64_t col = 0; col < w; ++col) {
       const uint64_t gx = (x0 + col) * stepX;
-      const double luma = UnitSample(*y, gx, gy);
-      const double blue = UnitSample(*cb, gx, gy) - 0.5;
-      const double red = UnitSample(*cr, gx, gy) - 0.5;
-      const size_t i = row * w + col;
-      rgb[0].own[i] = UnitToByte(luma + 1.402 * red);
-      rgb[1].own[i] = UnitToByte(luma - 0.34413 * blue - 0.71414 * red);
-      rgb[2].own[i] = UnitToByte(luma + 1.772 * blue);
+      units[3 * col] = UnitSample(*y, gx, gy);
+      units[3 * col + 1] = UnitSample(*cb, gx, gy);
+      units[3 * col + 2] = UnitSample(*cr, gx, gy);
     }
+    if (!convert(units.data(), static_cast<size_t>(w), bytes.data())) return false;
+    for (uint64_t col = 0; col < w; ++col)
+      for (int k = 0; k < 3; ++k) rgb[k].own[row * w + col] = bytes[3 * col + k];
   }
   for (Component& c : rgb) c.data = c.own.data();
   picture->components = std::move(rgb);
   picture->space = kSpaceSrgb;
   return true;
+}
+
+// sYCC: the sYCC matrix, chroma centred on 0.5.
+bool ConvertSyccToRgb(const opj_image_t& image, Picture* picture) {
+  return ConvertYccImage(image, picture, [](const double* units, size_t count, uint8_t* rgb) {
+    for (size_t i = 0; i < count; ++i) {
+      const double luma = units[3 * i], blue = units[3 * i + 1] - 0.5, red = units[3 * i + 2] - 0.5;
+      rgb[3 * i] = UnitToByte(luma + 1.402 * red);
+      rgb[3 * i + 1] = UnitToByte(luma - 0.34413 * blue - 0.71414 * red);
+      rgb[3 * i + 2] = UnitToByte(luma + 1.772 * blue);
+    }
+    return true;
+  });
+}
+
+// A YCbCr image described by an ICC profile: through the profile to sRGB,
+// perceptual intent, with a colour-management context of the call's own.
+bool ConvertProfileYccToRgb(const opj_image_t& image, const uint8_t* profile, size_t bytes, Picture* picture) {
+  struct Context {
+    cmsContext context = cmsCreateContext(nullptr, nullptr);
+    cmsHPROFILE in = nullptr, out = nullptr;
+    cmsHTRANSFORM transform = nullptr;
+    ~Context() {
+      if (transform != nullptr) cmsDeleteTransform(transform);
+      if (in != nullptr) cmsCloseProfile(in);
+      if (out != nullptr) cmsCloseProfile(out);
+      if (context != nullptr) cmsDeleteContext(context);
+    }
+  } c;
+  if (c.context == nullptr || bytes > UINT32_MAX) return false;
+  c.in = cmsOpenProfileFromMemTHR(c.context, profile, static_cast<cmsUInt32Number>(bytes));
+  c.out = cmsCreate_sRGBProfileTHR(c.context);
+  if (c.in == nullptr || c.out == nullptr || cmsGetColorSpace(c.in) != cmsSigYCbCrData) return false;
+  constexpr cmsUInt32Number kYccDouble = FLOAT_SH(1) | COLORSPACE_SH(PT_YCbCr) | CHANNELS_SH(3) | BYTES_SH(0);
+  c.transform = cmsCreateTransformTHR(c.context, c.in, kYccDouble, c.out, TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0);
+  if (c.transform == nullptr) return false;
+  std::vector<double> out;
+  return ConvertYccImage(image, picture, [&](const double* units, size_t count, uint8_t* rgb) {
+    out.resize(3 * count);
+    cmsDoTransform(c.transform, units, out.data(), static_cast<cmsUInt32Number>(count));
+    for (size_t i = 0; i < 3 * count; ++i) rgb[i] = UnitToByte(out[i]);
+    return true;
+  });
 }
 
 // Sample to 8 bits: signed samples offset by 2^(p-1), then the top 8 bits
@@ -487,7 +547,7 @@ int32_t ReadJpeg2000Data(CDibImage& target, const uint8_t* data, size_t size) {
   Jp2Header header;
   const bool jp2 = IsJp2(data, size);
   if (!jp2 && !IsCodeStream(data, size)) return 0;
-  if (jp2 && !WalkBoxes(data, size, &header)) return 0;
+  if (jp2 && (!WalkBoxes(data, size, &header) || !HeaderIsUsable(header))) return 0;
   WarnAboutShortTileParts(data + header.codeStream, size - header.codeStream);
   Picture picture;
   picture.image = DecodeCodeStream(data + header.codeStream, size - header.codeStream);
@@ -505,9 +565,13 @@ int32_t ReadJpeg2000Data(CDibImage& target, const uint8_t* data, size_t size) {
   const int family = picture.space >> 8;
   target.sourceColorSpace = SourceColorSpaceOf(family);
   if (family != kFamilyGrey && family != kFamilyRgb && family != kFamilyCmyk) {
-    // Only sYCC has a conversion to sRGB here; an ICC-described YCbCr
-    // image, Lab, XYZ and unknown spaces fail.
-    if (picture.space != kSpaceSycc || !ConvertYccToRgb(*picture.image, &picture)) return 0;
+    // sYCC and ICC-described YCbCr convert to sRGB; Lab, XYZ, other ICC
+    // spaces and unknown ones have no conversion and fail.
+    bool converted = false;
+    if (picture.space == kSpaceSycc) converted = ConvertSyccToRgb(*picture.image, &picture);
+    if (picture.space == kSpaceYccGeneric)
+      converted = ConvertProfileYccToRgb(*picture.image, header.profile, header.profileBytes, &picture);
+    if (!converted) return 0;
   }
   if (picture.components.empty()) return 0;
   std::vector<const Component*> channels;

@@ -14,11 +14,12 @@
 #include "src/formats/jpeg2000_glue.h"
 #include "tests/formats/jpeg2000_test_support.h"
 
+// After the platform header: lcms2 defines TRUE and FALSE as macros.
+#include <lcms2.h>
+
 using namespace jp2test;
 
 namespace {
-
-// ---- Making test files -----------------------------------------------------------
 
 struct ComponentSpec {
   uint32_t w, h;
@@ -132,8 +133,6 @@ int32_t ReadMemory(CDibImage* image, const std::vector<uint8_t>& bytes) {
   return image->ReadJpeg2000Memory(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
-// ---- Reference conversions -------------------------------------------------------
-
 // The CMYK rule computed step by step: k and each channel in single
 // precision, the rest in double, truncated.
 std::array<uint8_t, 3> ReferenceCmykToRgb(int c, int m, int y, int k) {
@@ -166,8 +165,6 @@ OpjImage RawComponents(const std::vector<uint8_t>& file) {
     start = static_cast<size_t>(it - file.begin()) + 4;
   return DecodeCodeStream(file.data() + start, file.size() - start);
 }
-
-// ---- Corpus -----------------------------------------------------------------------
 
 struct CorpusCase {
   const char* file;
@@ -378,8 +375,6 @@ TEST(Jpeg2000Corpus, SyccFilesAreConvertedToSrgb) {
   }
 }
 
-// ---- Hand-made files ---------------------------------------------------------------
-
 TEST(Jpeg2000Reader, SrgbKeepsTheSamplesAndChannelDefinitionsOrderThem) {
   const uint32_t w = 7, h = 5;
   auto red = [](uint32_t x, uint32_t y) { return static_cast<int32_t>(10 * x + y); };
@@ -491,6 +486,59 @@ TEST(Jpeg2000Reader, ColourSpacesThatFailOrConvert) {
     CDibImage image;
     EXPECT_EQ(ReadMemory(&image, r.file), r.result);
     EXPECT_EQ(image.sourceColorSpace, r.colorSpace);
+  }
+}
+
+// A 'colr' box holding an ICC profile made by lcms2; kind: the colour
+// space written into its header.
+std::vector<uint8_t> ProfileColour(cmsHPROFILE profile, cmsColorSpaceSignature kind, size_t keep = SIZE_MAX) {
+  cmsSetColorSpace(profile, kind);
+  cmsUInt32Number n = 0;
+  cmsSaveProfileToMem(profile, nullptr, &n);
+  std::vector<uint8_t> contents{2, 0, 0};
+  std::vector<uint8_t> bytes(n);
+  cmsSaveProfileToMem(profile, bytes.data(), &n);
+  cmsCloseProfile(profile);
+  bytes.resize(std::min(bytes.size(), keep));
+  contents.insert(contents.end(), bytes.begin(), bytes.end());
+  return Box("colr", contents);
+}
+
+// ICC-described images: grey and RGB profiles are kept as they are, a
+// YCbCr profile converts to sRGB through the profile (here the sRGB curves
+// and matrix relabelled as YCbCr, so the samples come back nearly as they
+// are), other kinds and damaged profiles fail.
+TEST(Jpeg2000Reader, IccProfiles) {
+  const std::vector<uint8_t> grey = CodeStream({Constant(5, 3, 77)});
+  const std::vector<uint8_t> three = CodeStream({Constant(5, 3, 200), Constant(5, 3, 100), Constant(5, 3, 50)});
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> file;
+    int32_t result, colorSpace, bitCount;
+    int tolerance;
+  } rows[] = {
+      {"grey profile", Jp2({ImageHeader(5, 3, 1), ProfileColour(cmsCreateGrayProfile(cmsD50_xyY(), gamma), cmsSigGrayData)},
+                           grey), 1, kColorSpaceGray, 8, 0},
+      {"RGB profile", Jp2({ImageHeader(5, 3, 3), ProfileColour(cmsCreate_sRGBProfile(), cmsSigRgbData)}, three), 1,
+       kColorSpaceRgb, 24, 0},
+      {"YCbCr profile", Jp2({ImageHeader(5, 3, 3), ProfileColour(cmsCreate_sRGBProfile(), cmsSigYCbCrData)}, three),
+       1, kColorSpaceYCbCr, 24, 3},
+      {"Lab profile", Jp2({ImageHeader(5, 3, 3), ProfileColour(cmsCreateLab4Profile(nullptr), cmsSigLabData)}, three),
+       0, kColorSpaceUnknown, 0, 0},
+      {"cut profile", Jp2({ImageHeader(5, 3, 3), ProfileColour(cmsCreate_sRGBProfile(), cmsSigRgbData, 100)}, three),
+       0, kColorSpaceUnknown, 0, 0},
+  };
+  cmsFreeToneCurve(gamma);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    CDibImage image;
+    ASSERT_EQ(ReadMemory(&image, r.file), r.result);
+    EXPECT_EQ(image.sourceColorSpace, r.colorSpace);
+    if (r.result == 0) continue;
+    ASSERT_EQ(image.GetBitCount(), r.bitCount);
+    const std::vector<uint8_t> expected = r.bitCount == 8 ? std::vector<uint8_t>{77} : std::vector<uint8_t>{50, 100, 200};
+    EXPECT_LE(MaxDifference(std::vector<uint8_t>(image.bits, image.bits + expected.size()), expected), r.tolerance);
   }
 }
 

@@ -172,8 +172,6 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkCase{Writer::GeneralFile, 3, 100, false, 3, {SOC, SIZ, COM, COD, QCD, QCC, QCC}},
                       MarkCase{Writer::GeneralMemory, 3, 50, false, 3, {SOC, SIZ, COM, COD, QCD, QCC, QCC}}));
 
-// ---- Options, rates and rejection ----------------------------------------------
-
 TEST(Jpeg2000Options, ParsesTheWritersStrings) {
   const Jpeg2000Options fp = ParseJpeg2000Options(
       "mode=real\tprg=rpcl\tnumrlvls=7\trate=0.5\tilyrrates=0.015,0.025,0.04,0.06,0.10,0.15,0.25,0.35\t"
@@ -375,8 +373,6 @@ TEST(Jpeg2000Writers, PeersDecodeWhatWeWrite) {
   }
 }
 
-// ---- Depths and palettes ------------------------------------------------------
-
 // An image of the given depth with pixels set by fill(row bytes, y).
 void MakeImage(CDibImage* image, int width, int height, int bits, const std::function<void(uint8_t*, int)>& fill) {
   ASSERT_EQ(image->Create(width, height, bits, 1), 1);
@@ -384,6 +380,19 @@ void MakeImage(CDibImage* image, int width, int height, int bits, const std::fun
 }
 
 uint16_t ComponentsOf(const std::vector<uint8_t>& file) { return static_cast<uint16_t>(file[56] << 8 | file[57]); }
+
+// A general lossless write of an image of another depth than 8 or 24 bits
+// holds three components and reads back as the image's 24-bit copy.
+void ExpectWrittenThroughColourCopy(CDibImage& image, const TempDir& dir) {
+  std::vector<uint8_t> out;
+  ASSERT_EQ(Write(Writer::GeneralMemory, image, 100, dir, &out), 1);
+  EXPECT_EQ(ComponentsOf(out), 3);
+  CDibImage copy(image);
+  ASSERT_EQ(copy.ConvertTo(24), 1);
+  CDibImage back;
+  ASSERT_EQ(back.ReadJpeg2000Memory(out.data(), static_cast<int32_t>(out.size())), 1);
+  EXPECT_EQ(TopDown(back), TopDown(copy));
+}
 
 TEST(Jpeg2000Writers, DepthsGoThroughColourOrGreyCopies) {
   TempDir dir;
@@ -400,15 +409,8 @@ TEST(Jpeg2000Writers, DepthsGoThroughColourOrGreyCopies) {
     for (int x = 0; x < 40; ++x) row[x] = static_cast<uint8_t>(x * 5);
   });
   for (CDibImage* image : {&wide, &high}) {
+    ExpectWrittenThroughColourCopy(*image, dir);
     std::vector<uint8_t> out;
-    ASSERT_EQ(Write(Writer::GeneralMemory, *image, 100, dir, &out), 1);
-    EXPECT_EQ(ComponentsOf(out), 3);
-    // Lossless through the 24-bit copy: reads back as that copy.
-    CDibImage copy(*image);
-    ASSERT_EQ(copy.ConvertTo(24), 1);
-    CDibImage back;
-    ASSERT_EQ(back.ReadJpeg2000Memory(out.data(), static_cast<int32_t>(out.size())), 1);
-    EXPECT_EQ(TopDown(back), TopDown(copy));
     for (Writer w : {Writer::FingerprintMemory, Writer::FingerprintFile}) {
       ASSERT_EQ(Write(w, *image, 99, dir, &out), 1);
       EXPECT_EQ(ComponentsOf(out), 1);
@@ -447,19 +449,8 @@ TEST(Jpeg2000Writers, OneAndFourBitImagesAreWrittenWithTheirPalettes) {
     for (int i = 0; i < 5; ++i) row[i] = static_cast<uint8_t>(0x12 * (i + y));
   });
   for (int i = 0; i < 16; ++i) four.palette[i] = RGBQUAD{static_cast<BYTE>(i * 16), 7, static_cast<BYTE>(255 - i), 0};
-  for (CDibImage* image : {&mono, &four}) {
-    std::vector<uint8_t> out;
-    ASSERT_EQ(Write(Writer::GeneralMemory, *image, 100, dir, &out), 1);
-    EXPECT_EQ(ComponentsOf(out), 3);
-    CDibImage copy(*image);
-    ASSERT_EQ(copy.ConvertTo(24), 1);
-    CDibImage back;
-    ASSERT_EQ(back.ReadJpeg2000Memory(out.data(), static_cast<int32_t>(out.size())), 1);
-    EXPECT_EQ(TopDown(back), TopDown(copy));
-  }
+  for (CDibImage* image : {&mono, &four}) ExpectWrittenThroughColourCopy(*image, dir);
 }
-
-// ---- Edges ----------------------------------------------------------------------
 
 TEST(Jpeg2000Writers, QualityZeroFailsEverywhereAndOneIsRateOnePercent) {
   TempDir dir;
