@@ -62,6 +62,17 @@ bool GifRead(GifContext* ctx, uint8_t* buffer, size_t n) {
 
 bool GifReadByte(GifContext* ctx, uint8_t* byte) { return GifRead(ctx, byte, 1); }
 
+// Reads up to n bytes: fewer only where the data ends.
+size_t GifReadAvailable(GifContext* ctx, uint8_t* buffer, size_t n) {
+  if (ctx->isFile) return std::fread(buffer, 1, n, ctx->file);
+  if (!ctx->isMemory) return 0;
+  const size_t available = static_cast<size_t>(ctx->end - ctx->cursor);
+  if (n > available) n = available;
+  std::memcpy(buffer, ctx->cursor, n);
+  ctx->cursor += n;
+  return n;
+}
+
 bool GifReadColorMap(GifContext* ctx, int32_t count, GifImage* image) {
   for (int32_t i = 0; i < count; ++i) {
     uint8_t rgb[3];
@@ -74,14 +85,15 @@ bool GifReadColorMap(GifContext* ctx, int32_t count, GifImage* image) {
 }
 
 // The count of the sub-block read into buffer, 0 for the terminator, -1
-// when the data ends.
+// when the data ends. A sub-block cut short by the end of the data gives the
+// bytes that are there, so a truncated image keeps every pixel it holds.
 int32_t GifGetDataBlock(GifContext* ctx, uint8_t* buffer) {
   uint8_t count = 0;
   if (!GifReadByte(ctx, &count)) return -1;
   ctx->zeroBlock = count == 0;
   if (count == 0) return 0;
-  if (!GifRead(ctx, buffer, count)) return -1;
-  return count;
+  const size_t got = GifReadAvailable(ctx, buffer, count);
+  return got > 0 ? static_cast<int32_t>(got) : -1;
 }
 
 void GifSkipSubBlocks(GifContext* ctx) {
@@ -288,10 +300,11 @@ bool ReadStream(GifContext* ctx, GifImagePtr* out) {
       if (!GifRead(ctx, descriptor, 9)) return false;
       const uint8_t flags = descriptor[8];
       if ((flags & 0x80) != 0 && !GifReadColorMap(ctx, 1 << ((flags & 7) + 1), record)) return false;
-      if (!GifReadImage(ctx, static_cast<int32_t>(Le16(descriptor + 4)), static_cast<int32_t>(Le16(descriptor + 6)),
-                        record, (flags & 0x40) != 0))
-        return false;
-      decoded = true;
+      const auto width = static_cast<int32_t>(Le16(descriptor + 4));
+      const auto height = static_cast<int32_t>(Le16(descriptor + 6));
+      if (!GifReadImage(ctx, width, height, record, (flags & 0x40) != 0)) return false;
+      // An image without pixels does not make a picture of the stream.
+      if (width > 0 && height > 0) decoded = true;
     }
     if (!GifReadByte(ctx, &introducer)) break;
   }

@@ -69,13 +69,15 @@ struct PeerImage {
   std::vector<uint8_t> rgb;
 };
 
-inline PeerImage DecodeWithPillow(const std::filesystem::path& file, const TempDir& scratch) {
+// frame: the frame to decode, -1 for the last one.
+inline PeerImage DecodeWithPillow(const std::filesystem::path& file, const TempDir& scratch, int frame = 0) {
   PeerImage peer;
   const std::filesystem::path meta = scratch / "pillow-meta.txt";
   const std::filesystem::path raw = scratch / "pillow-raw.bin";
   const std::filesystem::path rgb = scratch / "pillow-rgb.bin";
   const std::string script =
-      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]); im.load()\n"
+      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]); f = int(sys.argv[5])\n"
+      "im.seek(getattr(im, 'n_frames', 1) - 1 if f < 0 else f); im.load()\n"
       "open(sys.argv[3], 'wb').write(im.tobytes())\n"
       "open(sys.argv[4], 'wb').write(im.convert('RGB').tobytes())\n"
       "open(sys.argv[2], 'w').write('%s %d %d' % (im.mode, im.size[0], im.size[1]))\n";
@@ -84,7 +86,7 @@ inline PeerImage DecodeWithPillow(const std::filesystem::path& file, const TempD
   std::error_code ec;
   std::filesystem::remove(meta, ec);
   if (!RunQuiet("/usr/bin/python3 '" + scriptPath.string() + "' '" + file.string() + "' '" + meta.string() + "' '" +
-                raw.string() + "' '" + rgb.string() + "'"))
+                raw.string() + "' '" + rgb.string() + "' " + std::to_string(frame)))
     return peer;
   std::ifstream in(meta);
   if (!(in >> peer.mode >> peer.width >> peer.height)) return peer;
