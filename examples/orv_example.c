@@ -1,9 +1,16 @@
-/* Makes a small colour image, loads it into an image handle and prints what
- * the library reports about it. */
+/* The main example: makes a portrait and a fingerprint-like pattern, writes
+ * them, reads them back, derives a token face aligned on the eyes, and
+ * writes it as JPEG and JPEG 2000; the fingerprint goes out as
+ * fingerprint-profile JPEG 2000. Prints every file it made.
+ * Usage: orv_example OUTPUT_FOLDER */
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "orvimage.h"
+
+static const char* folder = ".";
 
 static int check(const char* what, uint32_t status) {
   if (OrvIsFailure(status)) {
@@ -13,33 +20,109 @@ static int check(const char* what, uint32_t status) {
   return 1;
 }
 
-int main(void) {
-  enum { W = 320, H = 240 };
-  static uint8_t rgb[W * H * 3];
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      uint8_t* p = rgb + (y * W + x) * 3;
-      p[0] = (uint8_t)(x * 255 / (W - 1));
-      p[1] = (uint8_t)(y * 255 / (H - 1));
-      p[2] = (uint8_t)((x + y) & 0xFF);
+static const char* path_of(const char* name) {
+  static char path[4096];
+  snprintf(path, sizeof path, "%s/%s", folder, name);
+  return path;
+}
+
+/* Prints what a file holds, as the library reads it back. */
+static int report(const char* name) {
+  const char* path = path_of(name);
+  FILE* f = fopen(path, "rb");
+  long bytes = -1;
+  if (f != NULL) {
+    fseek(f, 0, SEEK_END);
+    bytes = ftell(f);
+    fclose(f);
+  }
+  HandleRecord* h = NULL;
+  uint32_t width = 0, height = 0, bits = 0;
+  if (!check("OrvCreateImageHandle", OrvCreateImageHandle(&h))) return 0;
+  const uint32_t read = OrvReadImageFileA(h, path);
+  OrvGetImageWidth(h, &width);
+  OrvGetImageHeight(h, &height);
+  OrvGetImageBitCount(h, &bits);
+  OrvDestroyImageHandle(h);
+  if (OrvIsFailure(read)) {
+    fprintf(stderr, "%s: written (%ld bytes) but not readable: 0x%08X\n", path, bytes, (unsigned)read);
+    return 0;
+  }
+  printf("%-28s %8ld bytes  %4ux%-4u %2u bits\n", name, bytes, (unsigned)width, (unsigned)height, (unsigned)bits);
+  return 1;
+}
+
+/* A light portrait: a skin-coloured oval on a blue background with two dark eyes. */
+static void make_portrait(uint8_t* rgb, int w, int h, const int32_t eyes[4]) {
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = rgb + (y * w + x) * 3;
+      const double dx = (x - w / 2.0) / (w * 0.32), dy = (y - h * 0.45) / (h * 0.36);
+      int r = 70, g = 110, b = 170;
+      if (dx * dx + dy * dy < 1.0) {
+        r = 225 - y / 8;
+        g = 180 - y / 10;
+        b = 150 - y / 12;
+      }
+      for (int e = 0; e < 2; ++e) {
+        const int ex = eyes[2 * e] - x, ey = eyes[2 * e + 1] - y;
+        if (ex * ex + ey * ey < 64) r = g = b = 30;
+      }
+      p[0] = (uint8_t)r;
+      p[1] = (uint8_t)g;
+      p[2] = (uint8_t)b;
     }
+}
 
-  HandleRecord* image = NULL;
-  if (!check("OrvCreateImageHandle", OrvCreateImageHandle(&image))) return 1;
-  if (!check("OrvLoadRaw", OrvLoadRaw(image, rgb, W, H, 24))) return 1;
+/* Grey ridges in whorls, like a fingerprint. */
+static void make_fingerprint(uint8_t* grey, int w, int h) {
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double dx = x - w / 2.0, dy = (y - h / 2.0) * 0.8;
+      const double ridge = sin(sqrt(dx * dx + dy * dy) * 0.6 + atan2(dy, dx) * 0.5);
+      grey[y * w + x] = (uint8_t)(128 + 100 * ridge);
+    }
+}
 
-  uint32_t width = 0, height = 0, bitCount = 0;
-  OrvGetImageWidth(image, &width);
-  OrvGetImageHeight(image, &height);
-  OrvGetImageBitCount(image, &bitCount);
+int main(int argc, char** argv) {
+  if (argc > 1) folder = argv[1];
+  enum { PW = 480, PH = 600, FW = 400, FH = 500 };
+  static uint8_t portrait[PW * PH * 3];
+  static uint8_t fingerprint[FW * FH];
+  const int32_t eyes[4] = {190, 250, 290, 252};
+  make_portrait(portrait, PW, PH, eyes);
+  make_fingerprint(fingerprint, FW, FH);
 
-  DataBlob grey = {0, NULL};
-  if (!check("OrvGetGrayscaleBuffer", OrvGetGrayscaleBuffer(image, &grey))) return 1;
-  uint32_t sum = 0;
-  for (int32_t i = 0; i < grey.length; ++i) sum = sum * 31u + grey.data[i];
-  printf("raw image: %ux%u, %u bits, grey copy %d bytes, checksum %08X\n", (unsigned)width, (unsigned)height,
-         (unsigned)bitCount, (int)grey.length, (unsigned)sum);
-  OrvBlobRelease(&grey);
-  OrvDestroyImageHandle(image);
+  HandleRecord* face = NULL;
+  HandleRecord* token = NULL;
+  HandleRecord* finger = NULL;
+  if (!check("create", OrvCreateImageHandle(&face)) || !check("create", OrvCreateImageHandle(&token)) ||
+      !check("create", OrvCreateImageHandle(&finger)))
+    return 1;
+  int ok = check("OrvLoadRaw portrait", OrvLoadRaw(face, portrait, PW, PH, 24)) &&
+           check("OrvLoadRaw fingerprint", OrvLoadRaw(finger, fingerprint, FW, FH, 8));
+
+  /* Through a file and back, so the rest works on an image read from disk. */
+  ok = ok && check("OrvWriteBitmapFileA", OrvWriteBitmapFileA(face, path_of("portrait.bmp"))) &&
+       check("OrvReadImageFileA", OrvReadImageFileA(face, path_of("portrait.bmp"))) && report("portrait.bmp");
+
+  /* Token face: eyes 60 pixels apart, colour, filled with white where the portrait ends. */
+  ok = ok && check("OrvGetTokenImage", OrvGetTokenImage(face, eyes, token, 60, 255, 255, 255, 0)) &&
+       check("OrvWriteJpegFileA", OrvWriteJpegFileA(token, path_of("token.jpg"), 90)) && report("token.jpg") &&
+       check("OrvWriteJpeg2000FileA", OrvWriteJpeg2000FileA(token, path_of("token.jp2"), 20)) &&
+       report("token.jp2");
+  ok = ok && check("OrvWriteJpegFileA", OrvWriteJpegFileA(face, path_of("portrait.jpg"), 85)) &&
+       report("portrait.jpg");
+
+  /* Fingerprint: the fingerprint profile of JPEG 2000 at half the raw size
+   (its fixed layer rates need a quality of at least 35). */
+  ok = ok && check("OrvWriteFPJpeg2000FileA", OrvWriteFPJpeg2000FileA(finger, path_of("finger.jp2"), 50)) &&
+       report("finger.jp2");
+
+  OrvDestroyImageHandle(face);
+  OrvDestroyImageHandle(token);
+  OrvDestroyImageHandle(finger);
+  if (!ok) return 1;
+  printf("files are in %s\n", folder);
   return 0;
 }

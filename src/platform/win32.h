@@ -12,7 +12,8 @@
 #include <vfw.h>
 #else
 
-#include "include/orvimage.h"  // HDC and HDRAWDIB, shared with the public header
+#include "include/orvcapture.h"  // the COM base types, shared with the capture interfaces
+#include "include/orvimage.h"    // HDC and HDRAWDIB, shared with the public header
 
 using BYTE = uint8_t;
 using WORD = uint16_t;
@@ -167,37 +168,7 @@ struct SAFEARRAY {
   SAFEARRAYBOUND rgsabound[1];
 };
 
-// ---- COM base ---------------------------------------------------------------
-struct GUID {
-  uint32_t Data1;
-  uint16_t Data2;
-  uint16_t Data3;
-  uint8_t Data4[8];
-};
-using IID = GUID;
-using CLSID = GUID;
-using REFIID = const IID&;
-using REFCLSID = const CLSID&;
-inline bool operator==(const GUID& a, const GUID& b) {
-  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
-  for (int i = 0; i < 8; ++i)
-    if (a.Data4[i] != b.Data4[i]) return false;
-  return true;
-}
-inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
-inline bool IsEqualGUID(const GUID& a, const GUID& b) { return a == b; }
-
-// {00000000-0000-0000-C000-000000000046}
-constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
-struct IUnknown {
-  virtual HRESULT QueryInterface(REFIID iid, void** object) = 0;
-  virtual ULONG AddRef() = 0;
-  virtual ULONG Release() = 0;
-
- protected:
-  ~IUnknown() = default;
-};
+// GUID, IUnknown and IClassFactory: the COM base of the capture interfaces.
 
 struct VARIANT {
   VARTYPE vt;
@@ -248,10 +219,51 @@ BSTR SysAllocStringLen(const OLECHAR* text, UINT length);
 void SysFreeString(BSTR text);
 UINT SysStringLen(BSTR text);
 
-// ---- GDI and DrawDib (stand-ins; the drawing code extends them) -----------
+// ---- GDI and DrawDib (stand-ins over memory device contexts) -------------
+// Device contexts are the memory device contexts of gdi_memory_dc.h: a 24-bit
+// surface; StretchDIBits and DrawDibDraw copy 8- and 24-bit BI_RGB DIBs into
+// it by nearest neighbour (COLORONCOLOR), colour tables applied.
+constexpr int BLACKONWHITE = 1;
+constexpr int WHITEONBLACK = 2;
+constexpr int COLORONCOLOR = 3;
+constexpr int HALFTONE = 4;
+constexpr UINT DIB_RGB_COLORS = 0;
+constexpr DWORD SRCCOPY = 0x00CC0020;
+constexpr int RASTERCAPS = 38;
+constexpr int RC_BITBLT = 0x0001;
+constexpr int RC_PALETTE = 0x0100;
+constexpr int RC_DI_BITMAP = 0x0080;
+constexpr int RC_STRETCHDIB = 0x2000;
+constexpr UINT GDI_ERROR = 0xFFFFFFFFu;
+constexpr UINT DDF_SAME_HDC = 0x0004;
+constexpr UINT DDF_SAME_DRAW = 0x0008;
+
 HPALETTE CreatePalette(const LOGPALETTE* logical);
 BOOL DeleteObject(HGDIOBJ object);
 inline BOOL DeleteObject(HPALETTE palette) { return DeleteObject(reinterpret_cast<HGDIOBJ>(palette)); }
+// Previous mode, 0 for a bad device context or mode.
+int SetStretchBltMode(HDC dc, int mode);
+// Draws the source rectangle (x, y from the DIB's bottom row for bottom-up
+// DIBs) stretched onto the destination rectangle; negative destination
+// extents mirror. Source pixels outside the DIB are not drawn. Returns the
+// source height, 0 when nothing can be drawn (bad arguments, other depths).
+int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                  int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+// The previously selected palette (NULL at first, and for a bad dc).
+HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
+// Entries of the selected palette, GDI_ERROR without one.
+UINT RealizePalette(HDC dc);
+int GetDeviceCaps(HDC dc, int index);
+
+HDRAWDIB DrawDibOpen();
 BOOL DrawDibClose(HDRAWDIB drawDib);
+// FALSE for a bad handle or a DIB the stand-in cannot draw.
+BOOL DrawDibBegin(HDRAWDIB drawDib, HDC dc, int dxDst, int dyDst, BITMAPINFOHEADER* header, int dxSrc, int dySrc,
+                  UINT flags);
+UINT DrawDibRealize(HDRAWDIB drawDib, HDC dc, BOOL background);
+// Like StretchDIBits, but ySrc counts from the DIB's top row; needs a
+// DrawDibBegin on the handle first.
+BOOL DrawDibDraw(HDRAWDIB drawDib, HDC dc, int xDst, int yDst, int dxDst, int dyDst, BITMAPINFOHEADER* header,
+                 void* bits, int xSrc, int ySrc, int dxSrc, int dySrc, UINT flags);
 
 #endif  // !_WIN32

@@ -1,0 +1,45 @@
+// The token-face image export.
+#include "src/api/frame.h"
+#include "src/image/dib_image.h"
+#include "src/token/token_face.h"
+
+extern "C" {
+
+ORV_API uint32_t ORV_CALL OrvGetTokenImage(HandleRecord* source, const int32_t* eyes, HandleRecord* target,
+                                           int32_t eyeDistance, uint8_t r, uint8_t g, uint8_t b, int32_t mode) {
+  return GuardImageExport([&]() -> uint32_t {
+    if (eyes == nullptr) return StatusBadArgument;
+    if (const uint32_t s = ValidateImageHandle(source); IsFailure(s)) return s;
+    if (const uint32_t s = ValidateImageHandle(target); IsFailure(s)) return s;
+    CDibImage* image = ImageOf(source);
+    if (image->GetWidth() < 1 || image->GetHeight() < 1) return StatusNoSize;
+    const int32_t bitCount = image->GetBitCount();
+    int32_t width = 0;
+    int32_t height = 0;
+    TokenSizeFromEyes(&width, &height, eyeDistance);
+
+    // The token is complete in its own array before the target is touched,
+    // so source and target may be one handle.
+    SafeArrayBuffer token;
+    int32_t made = 0;
+    if (mode == 1) {
+      made = image->MakeTokenImage(&token.value, bitCount, eyes[0], eyes[1], eyes[2], eyes[3], -1, eyeDistance);
+    } else if ((r == g && g == b) || bitCount == 8) {
+      // An 8-bit source takes the grey level r whatever g and b are.
+      made = image->MakeTokenImage(&token.value, bitCount, eyes[0], eyes[1], eyes[2], eyes[3], r, eyeDistance);
+    } else {
+      const uint32_t colour = static_cast<uint32_t>(b) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(r) << 16;
+      made = image->MakeTokenImageColor(&token.value, bitCount, eyes[0], eyes[1], eyes[2], eyes[3], colour,
+                                        eyeDistance);
+    }
+    if (made == 0) return StatusTokenImageFailed;
+
+    void* data = nullptr;
+    token.AccessData(&data);
+    const int32_t loaded = ImageOf(target)->LoadPixels(static_cast<const uint8_t*>(data), width, height, bitCount, 1);
+    token.UnaccessData();
+    return loaded != 0 ? StatusOk : StatusStoreFailed;
+  });
+}
+
+}  // extern "C"

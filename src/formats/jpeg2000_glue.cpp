@@ -1,0 +1,235 @@
+#include "src/formats/jpeg2000_glue.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+void discard_message(const char*, void*) noexcept {}
+
+// A codec that never prints and never starts worker threads.
+struct Codec {
+  opj_codec_t* codec;
+  explicit Codec(opj_codec_t* c) : codec(c) {
+    if (codec == nullptr) return;
+    opj_set_info_handler(codec, discard_message, nullptr);
+    opj_set_warning_handler(codec, discard_message, nullptr);
+    opj_set_error_handler(codec, discard_message, nullptr);
+  }
+  ~Codec() {
+    if (codec != nullptr) opj_destroy_codec(codec);
+  }
+  Codec(const Codec&) = delete;
+  Codec& operator=(const Codec&) = delete;
+};
+
+struct Stream {
+  opj_stream_t* stream;
+  explicit Stream(opj_stream_t* s) : stream(s) {}
+  ~Stream() {
+    if (stream != nullptr) opj_stream_destroy(stream);
+  }
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+};
+
+struct memory_sink {
+  std::vector<uint8_t>* bytes;
+  size_t start;  // where the code stream begins in bytes
+  size_t pos;    // relative to start
+};
+
+bool sink_reserve(memory_sink* s, size_t end) noexcept {
+  try {
+    if (s->start + end > s->bytes->size()) s->bytes->resize(s->start + end);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+OPJ_SIZE_T sink_write(void* buffer, OPJ_SIZE_T n, void* user) noexcept {
+  auto* s = static_cast<memory_sink*>(user);
+  if (!sink_reserve(s, s->pos + n)) return static_cast<OPJ_SIZE_T>(-1);
+  std::memcpy(s->bytes->data() + s->start + s->pos, buffer, n);
+  s->pos += n;
+  return n;
+}
+
+OPJ_OFF_T sink_skip(OPJ_OFF_T n, void* user) noexcept {
+  auto* s = static_cast<memory_sink*>(user);
+  if (n < 0 && static_cast<size_t>(-n) > s->pos) return -1;
+  const size_t to = s->pos + static_cast<size_t>(n);
+  if (!sink_reserve(s, to)) return -1;
+  s->pos = to;
+  return n;
+}
+
+OPJ_BOOL sink_seek(OPJ_OFF_T n, void* user) noexcept {
+  auto* s = static_cast<memory_sink*>(user);
+  if (n < 0 || !sink_reserve(s, static_cast<size_t>(n))) return OPJ_FALSE;
+  s->pos = static_cast<size_t>(n);
+  return OPJ_TRUE;
+}
+
+struct memory_source {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+};
+
+OPJ_SIZE_T source_read(void* buffer, OPJ_SIZE_T n, void* user) noexcept {
+  auto* s = static_cast<memory_source*>(user);
+  if (s->pos >= s->size) return static_cast<OPJ_SIZE_T>(-1);
+  const size_t k = std::min<size_t>(n, s->size - s->pos);
+  std::memcpy(buffer, s->data + s->pos, k);
+  s->pos += k;
+  return k;
+}
+
+OPJ_OFF_T source_skip(OPJ_OFF_T n, void* user) noexcept {
+  auto* s = static_cast<memory_source*>(user);
+  if (n < 0) {
+    if (static_cast<size_t>(-n) > s->pos) return -1;
+    s->pos -= static_cast<size_t>(-n);
+    return n;
+  }
+  const size_t k = std::min<size_t>(static_cast<size_t>(n), s->size - std::min(s->pos, s->size));
+  s->pos += k;
+  return static_cast<OPJ_OFF_T>(k);
+}
+
+OPJ_BOOL source_seek(OPJ_OFF_T n, void* user) noexcept {
+  auto* s = static_cast<memory_source*>(user);
+  if (n < 0 || static_cast<uint64_t>(n) > s->size) return OPJ_FALSE;
+  s->pos = static_cast<size_t>(n);
+  return OPJ_TRUE;
+}
+
+constexpr OPJ_SIZE_T kChunk = 1 << 16;
+
+uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
+
+// Samples the header declares, summed over the components.
+uint64_t DeclaredSamples(const opj_image_t& image) {
+  uint64_t total = 0;
+  for (OPJ_UINT32 c = 0; c < image.numcomps; ++c) {
+    const opj_image_comp_t& comp = image.comps[c];
+    if (comp.dx == 0 || comp.dy == 0) return UINT64_MAX;
+    const uint64_t w = CeilDiv(image.x1, comp.dx) - CeilDiv(image.x0, comp.dx);
+    const uint64_t h = CeilDiv(image.y1, comp.dy) - CeilDiv(image.y0, comp.dy);
+    total += w * h;
+    if (total > kMaxDecodedSamples) return total;
+  }
+  return total;
+}
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint32_t Get32(const uint8_t* p) { return static_cast<uint32_t>(Get16(p)) << 16 | Get16(p + 2); }
+
+constexpr uint8_t kCodeBlockHighThroughput = 0x40;
+
+// Whether a COD or COC segment at p (bytes long, marker included) asks for
+// high-throughput code-blocks. components: Csiz from SIZ.
+bool SegmentUsesHighThroughput(const uint8_t* p, size_t bytes, uint32_t components) {
+  size_t style = 0;  // offset of the code-block style byte
+  if (p[1] == 0x52) style = 12;
+  if (p[1] == 0x53) style = components >= 257 ? 10 : 9;
+  return style != 0 && style < bytes && (p[style] & kCodeBlockHighThroughput) != 0;
+}
+
+// High-throughput (Part 15) code streams: Rsiz bit 14, a CAP segment, or a
+// COD/COC segment in the main header or any tile-part header (followed as
+// the decoder follows them, by Psot) with the high-throughput style. The
+// library's decoder for them asserts on damaged data, and the classic
+// decoder does not know them, so they are refused.
+bool UsesHighThroughput(const uint8_t* data, size_t size) {
+  if (size < 4) return false;
+  uint32_t components = 0;
+  size_t pos = 2;
+  // Main header, then each tile-part header; SOT and SOD are 0x90, 0x93.
+  for (bool mainHeader = true;;) {
+    size_t segmentStart = pos;
+    while (pos + 4 <= size && data[pos] == 0xFF && data[pos + 1] != 0x90 && data[pos + 1] != 0x93) {
+      const size_t bytes = 2 + size_t{Get16(data + pos + 2)};
+      if (bytes < 4 || pos + bytes > size) return false;
+      const uint8_t* segment = data + pos;
+      if (segment[1] == 0x51 && bytes >= 40) {
+        if ((Get16(segment + 4) & 0x4000) != 0) return true;
+        components = Get16(segment + 38);
+      }
+      if (segment[1] == 0x50) return true;  // CAP
+      if (SegmentUsesHighThroughput(segment, bytes, components)) return true;
+      pos += bytes;
+    }
+    if (!mainHeader && (pos + 2 > size || data[pos + 1] != 0x93)) return false;
+    if (mainHeader) {
+      mainHeader = false;
+    } else {
+      // After the tile-part header: the next tile-part starts Psot bytes
+      // after its SOT (0: the last one).
+      const uint32_t psot = Get32(data + segmentStart - 12 + 6);
+      if (psot == 0) return false;
+      pos = segmentStart - 12 + psot;
+    }
+    if (pos + 12 > size || data[pos] != 0xFF || data[pos + 1] != 0x90) return false;
+    pos += 12;  // SOT segment
+  }
+}
+
+}  // namespace
+
+bool EncodeCodeStream(opj_image_t* image, opj_cparameters_t* params, int guardBits, std::vector<uint8_t>* out) {
+  Codec codec(opj_create_compress(OPJ_CODEC_J2K));
+  if (codec.codec == nullptr) return false;
+  if (!opj_setup_encoder(codec.codec, params, image)) return false;
+  opj_codec_set_threads(codec.codec, 0);
+  if (guardBits >= 0) {
+    char option[32];
+    std::snprintf(option, sizeof option, "GUARD_BITS=%d", guardBits);
+    const char* const options[] = {option, nullptr};
+    if (!opj_encoder_set_extra_options(codec.codec, options)) return false;
+  }
+  memory_sink sink{out, out->size(), 0};
+  Stream stream(opj_stream_create(kChunk, OPJ_FALSE));
+  if (stream.stream == nullptr) return false;
+  opj_stream_set_user_data(stream.stream, &sink, nullptr);
+  opj_stream_set_write_function(stream.stream, sink_write);
+  opj_stream_set_skip_function(stream.stream, sink_skip);
+  opj_stream_set_seek_function(stream.stream, sink_seek);
+  return opj_start_compress(codec.codec, image, stream.stream) && opj_encode(codec.codec, stream.stream) &&
+         opj_end_compress(codec.codec, stream.stream);
+}
+
+OpjImage DecodeCodeStream(const uint8_t* data, size_t size) {
+  if (data == nullptr || size == 0) return nullptr;
+  Codec codec(opj_create_decompress(OPJ_CODEC_J2K));
+  if (codec.codec == nullptr) return nullptr;
+  opj_dparameters_t parameters;
+  opj_set_default_decoder_parameters(&parameters);
+  if (!opj_setup_decoder(codec.codec, &parameters)) return nullptr;
+  opj_codec_set_threads(codec.codec, 0);
+  memory_source source{data, size, 0};
+  Stream stream(opj_stream_create(kChunk, OPJ_TRUE));
+  if (stream.stream == nullptr) return nullptr;
+  opj_stream_set_user_data(stream.stream, &source, nullptr);
+  opj_stream_set_user_data_length(stream.stream, size);
+  opj_stream_set_read_function(stream.stream, source_read);
+  opj_stream_set_skip_function(stream.stream, source_skip);
+  opj_stream_set_seek_function(stream.stream, source_seek);
+  opj_image_t* header = nullptr;
+  if (!opj_read_header(stream.stream, codec.codec, &header)) {
+    opj_image_destroy(header);
+    return nullptr;
+  }
+  OpjImage image(header);
+  if (UsesHighThroughput(data, size)) return nullptr;
+  if (image->numcomps == 0 || DeclaredSamples(*image) > kMaxDecodedSamples) return nullptr;
+  if (!opj_decode(codec.codec, stream.stream, image.get()) || !opj_end_decompress(codec.codec, stream.stream))
+    return nullptr;
+  for (OPJ_UINT32 c = 0; c < image->numcomps; ++c)
+    if (image->comps[c].data == nullptr) return nullptr;
+  return image;
+}

@@ -1,0 +1,33 @@
+// OpenJPEG plumbing for the JPEG 2000 reader and writers: codecs whose
+// messages go nowhere, memory streams, and raw code-stream coding. The JP2
+// boxes and the marks are handled by our own code around these calls
+// (jpeg2000_marks.h), so only the J2K codec is used here.
+#pragma once
+
+#include <openjpeg.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct OpjImageDeleter {
+  void operator()(opj_image_t* image) const noexcept { opj_image_destroy(image); }
+};
+using OpjImage = std::unique_ptr<opj_image_t, OpjImageDeleter>;
+
+// Most samples, summed over all components, a decode may declare; larger
+// declared images are refused before OpenJPEG allocates anything for them
+// (it holds every sample as 32 bits).
+constexpr uint64_t kMaxDecodedSamples = uint64_t{1} << 27;
+
+// Encodes image as a raw code stream with params (a fresh struct: OpenJPEG
+// writes into it) and appends the bytes to out. guardBits < 0 keeps the
+// library's default. False when the library refuses or fails.
+[[nodiscard]] bool EncodeCodeStream(opj_image_t* image, opj_cparameters_t* params, int guardBits,
+                                    std::vector<uint8_t>* out);
+
+// Decodes the raw code stream data[0..size) at full resolution with all
+// layers, reading the block in place. Null for damaged or unsupported data
+// and for images declaring more than kMaxDecodedSamples samples.
+[[nodiscard]] OpjImage DecodeCodeStream(const uint8_t* data, size_t size);

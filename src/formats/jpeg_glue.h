@@ -1,0 +1,77 @@
+// Glue between libjpeg (the 6b interface of libjpeg-turbo) and the codecs
+// over it: a silent error manager that unwinds with longjmp, a data source
+// over a memory block and a data destination into a growing memory block.
+//
+// libjpeg reports errors through error_exit, which must not return. Ours
+// longjmps to JpegErrorManager::jump. A jump that passes a live C++
+// destructor is undefined, so the libjpeg calls of an operation sit in a
+// function whose locals are plain data, called right after the setjmp; the
+// objects that own the libjpeg structs (JpegCompressor, JpegDecompressor)
+// are built before the setjmp and destroy the structs on every path.
+#pragma once
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+
+// The Win32 stand-ins declare TRUE and FALSE as constants, which the macros
+// that jpeglib.h defines would break: they come first.
+#include "src/platform/win32.h"
+
+#include <jpeglib.h>
+
+// Error manager: the library's standard one with silent messages and an
+// error_exit that longjmps to jump. The layout (manager first, then the
+// recovery point) lets an error_exit find jump from the manager pointer.
+struct JpegErrorManager {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+};
+
+// Fills errors with the standard manager, then makes it silent (no output,
+// warnings ignored) and unwinding. Returns &errors->pub for cinfo->err.
+jpeg_error_mgr* jpeg_silent_errors(JpegErrorManager* errors);
+
+// Marker of every plain JPEG the library writes: APP5 holding "Velkora".
+constexpr int kVelkoraMarker = JPEG_APP0 + 5;
+constexpr char kVelkoraText[] = "Velkora";
+constexpr unsigned int kVelkoraLength = 7;
+
+// Installs the memory source: length bytes at data (borrowed, not copied;
+// it must outlive the decode). Past the end of the block the source
+// supplies an EOI marker after the library's premature-end warning, so a
+// truncated block decodes as far as it goes.
+void jpeg_memory_src(j_decompress_ptr cinfo, const uint8_t* data, uint32_t length);
+
+// Largest output the memory destination makes; more is a library error
+// (JERR_OUT_OF_MEMORY), so that sizes always fit the i32 of a data blob.
+constexpr uint32_t kMaxJpegOutputBytes = INT32_MAX;
+
+// Installs the memory destination. Starting the compression releases a block
+// held in *outbuffer (std::free) and makes a new one; the block grows as the
+// library writes, and after jpeg_finish_compress holds exactly *outsize
+// bytes. The block belongs to the caller, who frees it with std::free, also
+// after a failed compression (it then holds *outsize valid bytes or fewer).
+void jpeg_memory_dest(j_compress_ptr cinfo, uint8_t** outbuffer, uint32_t* outsize);
+
+// Owners of a compression or decompression object with its error manager.
+// Create the library object after the setjmp (jpeg_create_compress can
+// fail); the destructor destroys it, also when creation failed half-way.
+struct JpegCompressor {
+  jpeg_compress_struct info{};
+  JpegErrorManager errors{};
+  JpegCompressor() { info.err = jpeg_silent_errors(&errors); }
+  ~JpegCompressor() { jpeg_destroy_compress(&info); }
+  JpegCompressor(const JpegCompressor&) = delete;
+  JpegCompressor& operator=(const JpegCompressor&) = delete;
+};
+
+struct JpegDecompressor {
+  jpeg_decompress_struct info{};
+  JpegErrorManager errors{};
+  JpegDecompressor() { info.err = jpeg_silent_errors(&errors); }
+  ~JpegDecompressor() { jpeg_destroy_decompress(&info); }
+  JpegDecompressor(const JpegDecompressor&) = delete;
+  JpegDecompressor& operator=(const JpegDecompressor&) = delete;
+};

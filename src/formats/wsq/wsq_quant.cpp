@@ -1,0 +1,204 @@
+// Subband variances, bit allocation, the scalar quantiser, block sizes and
+// dequantisation. The arithmetic keeps the single-precision roundings of the
+// reference encoder at each step, so that bin widths agree with it.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "src/formats/wsq/wsq.h"
+
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
+              "the bit allocation relies on IEEE infinities and not-a-numbers");
+
+namespace {
+
+constexpr float kVarianceThreshold = 1.01f;
+constexpr float kZeroBinRatio = 1.2f;
+
+// Weights A_k of the bit allocation (1 below subband 52).
+float Weight(int k) {
+  static const float kHigh[8] = {1.32f, 1.08f, 1.42f, 1.08f, 1.32f, 1.42f, 1.08f, 1.08f};
+  return k >= 52 && k < 60 ? kHigh[k - 52] : 1.0f;
+}
+
+// Fraction of the image a subband covers, 1 / m_k.
+float AreaFraction(int k) { return k < 4 ? 1.0f / 1024.0f : k < 51 ? 1.0f / 256.0f : 1.0f / 16.0f; }
+
+// Unbiased sample variance over a window of fip. Fewer than two samples give
+// 0 / 0 in the reference encoder, not-a-number here too.
+float WindowVariance(const float* fip, int width, int x0, int y0, int lenx, int leny) {
+  const int n = lenx * leny;
+  if (lenx < 1 || leny < 1 || n < 2) return std::numeric_limits<float>::quiet_NaN();
+  float s = 0.0f;
+  float ss = 0.0f;
+  for (int y = y0; y < y0 + leny; ++y) {
+    const float* row = fip + static_cast<size_t>(y) * width;
+    for (int x = x0; x < x0 + lenx; ++x) {
+      s += row[x];
+      ss += row[x] * row[x];
+    }
+  }
+  const float s2 = (s * s) / static_cast<float>(n);
+  return static_cast<float>(static_cast<double>(ss - s2) / (static_cast<double>(n) - 1.0));
+}
+
+// The central window the variance is normally taken over (fingerprint cards
+// have blank borders).
+float CroppedVariance(const float* fip, int width, const Q_TREE& q) {
+  return WindowVariance(fip, width, q.x + q.lenx / 8, q.y + (9 * q.leny) / 32, (3 * q.lenx) / 4, (7 * q.leny) / 16);
+}
+
+// Quantiser index of a; out-of-range values saturate (16-bit coefficients).
+int16_t QuantIndex(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int16_t>(std::clamp(v, -32767.0, 32767.0));
+}
+
+}  // namespace
+
+void variance(QUANT_VALS* quant_vals, const Q_TREE* q_tree, int q_treelen, const float* fip, int width, int) {
+  if (q_treelen < Q_TREELEN) return;
+  float vsum = 0.0f;
+  for (int k = 0; k < 4; ++k) {
+    quant_vals->var[k] = CroppedVariance(fip, width, q_tree[k]);
+    vsum += quant_vals->var[k];
+  }
+  // A not-a-number sum fails this test, as it does in the reference encoder.
+  const bool whole = vsum < 20000.0f;
+  for (int k = whole ? 0 : 4; k < NUM_SUBBANDS; ++k) {
+    const Q_TREE& q = q_tree[k];
+    quant_vals->var[k] = whole ? WindowVariance(fip, width, q.x, q.y, q.lenx, q.leny) : CroppedVariance(fip, width, q);
+  }
+}
+
+int wsq_quantize(int16_t** osip, int* ocmp_siz, QUANT_VALS* quant_vals, const Q_TREE* q_tree, int q_treelen,
+                 const float* fip, int width, int height) {
+  if (q_treelen < Q_TREELEN) return -1;
+  QUANT_VALS& qv = *quant_vals;
+  // K0: the subbands whose variance reaches the threshold (a not-a-number
+  // variance does not), with their relative bin widths Q'.
+  bool inK0[NUM_SUBBANDS] = {};
+  bool inK[NUM_SUBBANDS] = {};
+  float sigma[NUM_SUBBANDS] = {};
+  for (int k = 0; k < Q_TREELEN; ++k) qv.qbss_t[k] = qv.qbss[k] = qv.qzbs[k] = 0.0f;
+  for (int k = 0; k < NUM_SUBBANDS; ++k) {
+    if (!(qv.var[k] >= kVarianceThreshold)) continue;
+    inK0[k] = inK[k] = true;
+    qv.qbss_t[k] = k < 4 ? 1.0f
+                         : static_cast<float>(10.0 / static_cast<double>(
+                                                         Weight(k) * static_cast<float>(std::log(static_cast<double>(qv.var[k])))));
+    sigma[k] = static_cast<float>(std::sqrt(static_cast<double>(qv.var[k])));
+  }
+  // Drop the subbands that would get a non-positive bit rate until none is
+  // left; an empty set gives an infinite level (every bin width 0).
+  float q = std::numeric_limits<float>::infinity();
+  for (;;) {
+    float s = 0.0f;
+    float p = 1.0f;
+    for (int k = 0; k < NUM_SUBBANDS; ++k) {
+      if (!inK[k]) continue;
+      s += AreaFraction(k);
+      p = static_cast<float>(static_cast<double>(p) * std::pow(static_cast<double>(sigma[k] / qv.qbss_t[k]),
+                                                               static_cast<double>(AreaFraction(k))));
+    }
+    if (s == 0.0f) {
+      q = std::numeric_limits<float>::infinity();
+      break;
+    }
+    q = static_cast<float>((std::pow(2.0, static_cast<double>(qv.r / s) - 1.0) / 2.5) /
+                           std::pow(static_cast<double>(p), 1.0 / static_cast<double>(s)));
+    bool dropped = false;
+    for (int k = 0; k < NUM_SUBBANDS; ++k) {
+      if (inK[k] && static_cast<double>(qv.qbss_t[k] / q) >= 5.0 * static_cast<double>(sigma[k])) {
+        inK[k] = false;
+        dropped = true;
+      }
+    }
+    if (!dropped) break;
+  }
+  qv.q = q;
+  // Every subband of K0 keeps a width from the final level, also those dropped.
+  int count = 0;
+  for (int k = 0; k < NUM_SUBBANDS; ++k) {
+    if (!inK0[k] || std::isinf(q)) continue;
+    qv.qbss[k] = qv.qbss_t[k] / q;
+    qv.qzbs[k] = static_cast<float>(static_cast<double>(kZeroBinRatio) * static_cast<double>(qv.qbss[k]));
+    if (qv.qbss[k] != 0.0f) count += q_tree[k].lenx * q_tree[k].leny;
+  }
+  auto* sip = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * std::max<size_t>(1, static_cast<size_t>(width) * height)));
+  if (sip == nullptr) {
+    std::fprintf(stderr, "ERROR : wsq_quantize : malloc : sip\n");
+    return -90;
+  }
+  int16_t* out = sip;
+  for (int k = 0; k < NUM_SUBBANDS; ++k) {
+    const float bin = qv.qbss[k];
+    if (bin == 0.0f) continue;
+    const float zb = static_cast<float>(static_cast<double>(qv.qzbs[k]) / 2.0);
+    const Q_TREE& t = q_tree[k];
+    for (int y = t.y; y < t.y + t.leny; ++y) {
+      const float* row = fip + static_cast<size_t>(y) * width;
+      for (int x = t.x; x < t.x + t.lenx; ++x) {
+        const float a = row[x];
+        if (-zb <= a && a <= zb)
+          *out++ = 0;
+        else if (a > zb)
+          *out++ = QuantIndex(static_cast<double>((a - zb) / bin) + 1.0);
+        else
+          *out++ = QuantIndex(static_cast<double>((a + zb) / bin) - 1.0);
+      }
+    }
+  }
+  *osip = sip;
+  *ocmp_siz = count;
+  return 0;
+}
+
+void quant_block_sizes(int* oqsize1, int* oqsize2, int* oqsize3, const QUANT_VALS* quant_vals,
+                       const W_TREE* w_tree, int w_treelen, const Q_TREE* q_tree, int q_treelen) {
+  if (w_treelen < W_TREELEN || q_treelen < Q_TREELEN) return;
+  int size1 = w_tree[14].lenx * w_tree[14].leny;
+  int size2 = w_tree[5].leny * w_tree[1].lenx + w_tree[4].lenx * w_tree[4].leny;
+  int size3 = w_tree[2].lenx * w_tree[2].leny + w_tree[3].lenx * w_tree[3].leny;
+  for (int k = 0; k < NUM_SUBBANDS; ++k) {
+    if (quant_vals->qbss[k] != 0.0f) continue;
+    const int area = q_tree[k].lenx * q_tree[k].leny;
+    (k < STRT_SUBBAND_2 ? size1 : k < STRT_SUBBAND_3 ? size2 : size3) -= area;
+  }
+  *oqsize1 = size1;
+  *oqsize2 = size2;
+  *oqsize3 = size3;
+}
+
+int unquantize(float* fip, const DQT_TABLE* dqt, const Q_TREE* q_tree, int q_treelen, const int16_t* sip,
+               int count, int width, int height) {
+  if (dqt == nullptr || dqt->defined == 0) {
+    std::fprintf(stderr, "ERROR: unquantize : quantization table parameters not defined!\n");
+    return -92;
+  }
+  if (q_treelen < Q_TREELEN) return -92;
+  std::fill(fip, fip + static_cast<size_t>(width) * height, 0.0f);
+  const float c = dqt->bin_center;
+  int used = 0;
+  for (int k = 0; k < NUM_SUBBANDS; ++k) {
+    const float bin = dqt->q_bin[k];
+    if (bin == 0.0f) continue;
+    const double halfZero = static_cast<double>(dqt->z_bin[k]) / 2.0;
+    const Q_TREE& t = q_tree[k];
+    for (int y = t.y; y < t.y + t.leny; ++y) {
+      float* row = fip + static_cast<size_t>(y) * width;
+      for (int x = t.x; x < t.x + t.lenx; ++x) {
+        // Coefficients the stream did not carry count as 0.
+        const int p = used < count ? sip[used] : 0;
+        ++used;
+        if (p > 0)
+          row[x] = static_cast<float>(static_cast<double>(bin * (static_cast<float>(p) - c)) + halfZero);
+        else if (p < 0)
+          row[x] = static_cast<float>(static_cast<double>(bin * (static_cast<float>(p) + c)) - halfZero);
+      }
+    }
+  }
+  return 0;
+}

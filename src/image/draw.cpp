@@ -1,0 +1,80 @@
+// Drawing an image into a device context through GDI or DrawDib.
+#include <algorithm>
+
+#include "src/image/dib_image.h"
+
+namespace {
+
+// The source rectangle as drawn: left, top, width and height in image pixels
+// (y = 0 at the top row).
+struct SourceArea {
+  int32_t left;
+  int32_t top;
+  int32_t width;
+  int32_t height;
+};
+
+// Clamps one axis of an inclusive source range: the start to 0 and to the
+// range's end, the end to the start and to the image's last pixel (or to the
+// start, when the range begins beyond the image). The extent is at least 1.
+void ClampAxis(int32_t low, int32_t high, int32_t size, int32_t* start, int32_t* extent) {
+  int64_t s = std::max(low, 0);
+  if (s > high) s = high;
+  int64_t e = std::max<int64_t>(high, s);
+  if (e > size - 1) e = std::max<int64_t>(size - 1, s);
+  *start = static_cast<int32_t>(s);
+  *extent = static_cast<int32_t>(e - s + 1);
+}
+
+SourceArea ClampSource(const RECT& src, int32_t width, int32_t height) {
+  SourceArea a{};
+  ClampAxis(src.left, src.right, width, &a.left, &a.width);
+  ClampAxis(src.top, src.bottom, height, &a.top, &a.height);
+  return a;
+}
+
+// Destination extent of an inclusive range, kept within 32 bits.
+int32_t Extent(LONG low, LONG high) {
+  return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(high) - low + 1, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+int32_t CDibImage::RealizePalette(HDC dc, BOOL background) {
+  if (paletteCount == 0 || palette == nullptr) return 0;
+  if ((GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE) == 0) return 0;
+  if (hPalette == nullptr) CreatePalette();
+  if (hPalette == nullptr) return 0;
+  SelectPalette(dc, hPalette, background);
+  return static_cast<int32_t>(::RealizePalette(dc));
+}
+
+int32_t CDibImage::Draw(HDC dc, const RECT* dst, const RECT* src) {
+  if (header == nullptr || bits == nullptr || dst == nullptr || src == nullptr) return 0;
+  RealizePalette(dc, FALSE);
+  const SourceArea a = ClampSource(*src, GetWidth(), GetHeight());
+  SetStretchBltMode(dc, COLORONCOLOR);
+  // StretchDIBits counts source rows from the bottom of the stored rows.
+  const int32_t bottom = GetHeight() - a.top - a.height;
+  StretchDIBits(dc, dst->left, dst->top, Extent(dst->left, dst->right), Extent(dst->top, dst->bottom), a.left, bottom,
+                a.width, a.height, bits, reinterpret_cast<const BITMAPINFO*>(header), DIB_RGB_COLORS, SRCCOPY);
+  return 1;
+}
+
+int32_t CDibImage::DrawDib(HDC dc, const RECT* dst, const RECT* src, HDRAWDIB handle) {
+  if (header == nullptr || bits == nullptr || dst == nullptr || src == nullptr) return 0;
+  const SourceArea a = ClampSource(*src, GetWidth(), GetHeight());
+  if (handle == nullptr) {
+    if (drawDib == nullptr) drawDib = DrawDibOpen();
+    handle = drawDib;
+  }
+  if (handle == nullptr) return 1;
+  const int32_t dstW = Extent(dst->left, dst->right);
+  const int32_t dstH = Extent(dst->top, dst->bottom);
+  if (!DrawDibBegin(handle, dc, dstW, dstH, header, a.width, a.height, 0)) return 1;
+  DrawDibRealize(handle, dc, TRUE);
+  // DrawDib counts source rows from the top row.
+  DrawDibDraw(handle, dc, dst->left, dst->top, dstW, dstH, header, bits, a.left, a.top, a.width, a.height,
+              DDF_SAME_HDC | DDF_SAME_DRAW);
+  return 1;
+}

@@ -1,0 +1,119 @@
+// Helpers of the reader tests: a temporary folder, whole-file reads, and
+// decoding with peer tools (Pillow through /usr/bin/python3, tiffcp).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "src/image/dib_image.h"
+
+namespace peers {
+
+inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A folder of its own under the system's temporary folder, removed with
+// everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orv-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline bool RunQuiet(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+inline bool HavePillow() {
+  static const bool have = RunQuiet("/usr/bin/python3 -c 'import PIL'");
+  return have;
+}
+
+inline bool HaveTiffcp() {
+  static const bool have = RunQuiet("command -v tiffcp");
+  return have;
+}
+
+// What Pillow makes of the first frame of a file: its mode and size, its
+// own samples (palette indices for mode P) and the image converted to RGB.
+struct PeerImage {
+  bool ok = false;
+  std::string mode;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> raw;
+  std::vector<uint8_t> rgb;
+};
+
+// frame: the frame to decode, -1 for the last one.
+inline PeerImage DecodeWithPillow(const std::filesystem::path& file, const TempDir& scratch, int frame = 0) {
+  PeerImage peer;
+  const std::filesystem::path meta = scratch / "pillow-meta.txt";
+  const std::filesystem::path raw = scratch / "pillow-raw.bin";
+  const std::filesystem::path rgb = scratch / "pillow-rgb.bin";
+  const std::string script =
+      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]); f = int(sys.argv[5])\n"
+      "im.seek(getattr(im, 'n_frames', 1) - 1 if f < 0 else f); im.load()\n"
+      "open(sys.argv[3], 'wb').write(im.tobytes())\n"
+      "open(sys.argv[4], 'wb').write(im.convert('RGB').tobytes())\n"
+      "open(sys.argv[2], 'w').write('%s %d %d' % (im.mode, im.size[0], im.size[1]))\n";
+  const std::filesystem::path scriptPath = scratch / "pillow-decode.py";
+  std::ofstream(scriptPath) << script;
+  std::error_code ec;
+  std::filesystem::remove(meta, ec);
+  if (!RunQuiet("/usr/bin/python3 '" + scriptPath.string() + "' '" + file.string() + "' '" + meta.string() + "' '" +
+                raw.string() + "' '" + rgb.string() + "' " + std::to_string(frame)))
+    return peer;
+  std::ifstream in(meta);
+  if (!(in >> peer.mode >> peer.width >> peer.height)) return peer;
+  peer.raw = ReadBytes(raw);
+  peer.rgb = ReadBytes(rgb);
+  peer.ok = true;
+  return peer;
+}
+
+// The image's rows top-down, packed (width x bytes per pixel each).
+inline std::vector<uint8_t> TopDownRows(const CDibImage& image) {
+  const int32_t width = image.GetWidth();
+  const int32_t height = image.GetHeight();
+  const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(BytesPerPixel(image.GetBitCount()));
+  std::vector<uint8_t> rows(rowBytes * static_cast<size_t>(height));
+  if (image.bits == nullptr) return {};
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* from = image.bits + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(image.Stride());
+    std::copy(from, from + rowBytes, rows.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * rowBytes));
+  }
+  return rows;
+}
+
+// R, G, B rows as B, G, R (and back).
+inline std::vector<uint8_t> SwapRedBlue(std::vector<uint8_t> rgb) {
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
+  return rgb;
+}
+
+}  // namespace peers

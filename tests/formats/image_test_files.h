@@ -1,0 +1,126 @@
+// Helpers of the reader and writer tests: a temporary folder, whole-file
+// reading and writing, images made through the public interface, and
+// running peer tools.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "include/orvimage.h"
+
+namespace orvtest {
+
+// A fresh folder under the system's temporary folder, removed with its
+// content at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvtest-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// An image handle destroyed at the end of the scope.
+struct Handle {
+  HandleRecord* h = nullptr;
+  Handle() { OrvCreateImageHandle(&h); }
+  ~Handle() { OrvDestroyImageHandle(h); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  operator HandleRecord*() const { return h; }
+};
+
+// A blob released at the end of the scope.
+struct Blob {
+  DataBlob b{0, nullptr};
+  ~Blob() {
+    if (b.data != nullptr) OrvBlobRelease(&b);
+  }
+  DataBlob* operator&() { return &b; }
+  std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(b.data, b.data + b.length); }
+};
+
+inline uint32_t ReadMemory(HandleRecord* h, const std::vector<uint8_t>& bytes) {
+  DataBlob in{static_cast<int32_t>(bytes.size()), const_cast<uint8_t*>(bytes.data())};
+  return OrvReadImageMemory(h, &in);
+}
+
+// Top-down rows without padding as OrvGetImageBuffer gives them (24 bits as
+// R, G, B); empty on failure.
+inline std::vector<uint8_t> PixelsOf(HandleRecord* h) {
+  Blob out;
+  if (OrvGetImageBuffer(h, &out) != StatusOk) return {};
+  return out.Bytes();
+}
+
+inline uint32_t WidthOf(HandleRecord* h) {
+  uint32_t v = 0;
+  OrvGetImageWidth(h, &v);
+  return v;
+}
+inline uint32_t HeightOf(HandleRecord* h) {
+  uint32_t v = 0;
+  OrvGetImageHeight(h, &v);
+  return v;
+}
+inline uint32_t BitCountOf(HandleRecord* h) {
+  uint32_t v = 0;
+  OrvGetImageBitCount(h, &v);
+  return v;
+}
+
+// Smooth picture-like pixels (top-down, R, G, B for 3 channels): gradients
+// folded into triangle waves plus a faint checker, so that JPEG errors stay
+// small and comparable.
+inline std::vector<uint8_t> TestPicture(int width, int height, int channels) {
+  std::vector<uint8_t> p(static_cast<size_t>(width) * height * channels);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < channels; ++c) {
+        const int t = (x * (3 + c) + y * (5 - c) + 60 * c) % 480;
+        const int wave = t < 240 ? t : 479 - t;
+        p[(static_cast<size_t>(y) * width + x) * channels + c] =
+            static_cast<uint8_t>(wave + ((x / 8 + y / 8) % 2) * 12);
+      }
+  return p;
+}
+
+// True when the program can be found on PATH.
+inline bool HaveTool(const std::string& name) {
+  const std::string command = "command -v " + name + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// Runs a shell command; true when it exits with 0.
+inline bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+inline std::string CorpusDir() { return ORV_CORPUS_DIR; }
+inline bool HaveCorpus() { return std::filesystem::is_directory(CorpusDir()); }
+
+}  // namespace orvtest

@@ -1,0 +1,275 @@
+// The filter bank, the transform table, bit allocation and the quantiser,
+// the small-image and flat-image cases, and Huffman code lengths, each
+// checked against values computed here independently.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "src/formats/wsq/wsq.h"
+#include "tests/wsq/wsq_test_support.h"
+
+namespace {
+
+using wsq_test::GreyImage;
+
+// Synthesis taps from the encoder's own double taps (centre and right half).
+DTT_TABLE SynthesisFromAnalysis() {
+  float low[5];
+  float high[4];
+  for (int c = 0; c < 5; ++c) low[c] = static_cast<float>(kWsqLowPass[4 + c]);
+  for (int c = 0; c < 4; ++c) high[c] = static_cast<float>(kWsqHighPass[3 + c]);
+  DTT_TABLE dtt{};
+  build_synthesis_filters(&dtt, low, high);
+  dtt.defined = 1;
+  return dtt;
+}
+
+TEST(WsqFilterBank, ReconstructsWithoutQuantisation) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> sample(-128.0f, 128.0f);
+  const DTT_TABLE dtt = SynthesisFromAnalysis();
+  for (const auto& size : std::vector<std::pair<int, int>>{{65, 65}, {66, 67}, {100, 77}, {333, 517}, {256, 256}}) {
+    const int width = size.first;
+    const int height = size.second;
+    std::vector<float> original(static_cast<size_t>(width) * height);
+    for (float& v : original) v = sample(random);
+    std::vector<float> data = original;
+    W_TREE w[W_TREELEN];
+    Q_TREE q[Q_TREELEN];
+    build_wsq_trees(w, W_TREELEN, q, Q_TREELEN, width, height);
+    ASSERT_EQ(wsq_decompose(data.data(), width, height, w, W_TREELEN, kWsqHighPass, 7, kWsqLowPass, 9), 0);
+    double moved = 0.0;
+    for (size_t i = 0; i < data.size(); ++i) moved = std::max(moved, std::fabs(double{data[i]} - original[i]));
+    EXPECT_GT(moved, 1.0) << "the decomposition changed nothing";
+    ASSERT_EQ(wsq_reconstruct(data.data(), width, height, w, W_TREELEN, &dtt), 0);
+    double worst = 0.0;
+    for (size_t i = 0; i < data.size(); ++i) worst = std::max(worst, std::fabs(double{data[i]} - original[i]));
+    EXPECT_LT(worst, 1e-3) << width << "x" << height;
+  }
+}
+
+TEST(WsqFilterBank, AnalysisTapsSumToTheirGains) {
+  double low = 0.0;
+  double high = 0.0;
+  for (double t : kWsqLowPass) low += t;
+  for (double t : kWsqHighPass) high += t;
+  EXPECT_NEAR(low, std::sqrt(2.0), 1e-9);
+  EXPECT_NEAR(high, 0.0, 1e-9);
+}
+
+// The transform table our encoder writes: the 9/7 taps in double precision,
+// ten significant digits each.
+TEST(WsqTables, TransformTableBytes) {
+  const std::vector<uint8_t> expected = {
+      0xff, 0xa4, 0x00, 0x3a, 0x09, 0x07, 0x00, 0x09, 0x32, 0xd3, 0x26, 0x37, 0x00, 0x0a, 0xe0, 0xf3, 0x1b, 0x0c,
+      0x01, 0x0a, 0x41, 0xef, 0xf1, 0xcc, 0x01, 0x0b, 0x8e, 0x27, 0x65, 0x46, 0x00, 0x0b, 0xe1, 0x79, 0xa4, 0x6f,
+      0x00, 0x09, 0x2e, 0xff, 0x55, 0xf0, 0x01, 0x0a, 0xf9, 0x33, 0xd1, 0x6c, 0x01, 0x0b, 0xf2, 0x87, 0x1f, 0xc1,
+      0x00, 0x0a, 0x26, 0x77, 0xda, 0x1a};
+  std::vector<uint8_t> out(100);
+  int length = 0;
+  ASSERT_EQ(putc_transform_table(kWsqLowPass, 9, kWsqHighPass, 7, out.data(), 100, &length), 0);
+  out.resize(static_cast<size_t>(length));
+  EXPECT_EQ(out, expected);
+  // The table does not fit a block one byte too small.
+  length = 0;
+  EXPECT_NE(putc_transform_table(kWsqLowPass, 9, kWsqHighPass, 7, out.data(), 59, &length), 0);
+}
+
+// Decomposes an image and takes its variances the encoder's way.
+WsqWorkArea Analyse(const GreyImage& image, std::vector<float>* data, float rate) {
+  WsqWorkArea work{};
+  data->resize(image.pixels.size());
+  float shift = 0.0f;
+  float scale = 0.0f;
+  conv_img_2_flt(data->data(), &shift, &scale, image.pixels.data(), static_cast<int>(image.pixels.size()));
+  build_wsq_trees(work.w_tree, W_TREELEN, work.q_tree, Q_TREELEN, image.width, image.height);
+  wsq_decompose(data->data(), image.width, image.height, work.w_tree, W_TREELEN, kWsqHighPass, 7, kWsqLowPass, 9);
+  work.quant_vals.r = rate;
+  variance(&work.quant_vals, work.q_tree, Q_TREELEN, data->data(), image.width, image.height);
+  return work;
+}
+
+// Bit allocation in plain double arithmetic, straight from the formulas:
+// Q_k = 1/q for the four coarsest subbands, 10 / (A_k q ln var_k) for the
+// rest, q chosen for the target rate over the subbands with a positive rate.
+std::vector<double> IndependentBinWidths(const float* var, double rate) {
+  const double weights[8] = {1.32, 1.08, 1.42, 1.08, 1.32, 1.42, 1.08, 1.08};
+  std::vector<double> relative(NUM_SUBBANDS, 0.0), sigma(NUM_SUBBANDS, 0.0), fraction(NUM_SUBBANDS);
+  std::vector<bool> k0(NUM_SUBBANDS, false);
+  for (int k = 0; k < NUM_SUBBANDS; ++k) {
+    fraction[k] = k < 4 ? 1.0 / 1024 : k < 51 ? 1.0 / 256 : 1.0 / 16;
+    if (!(var[k] >= 1.01)) continue;
+    k0[k] = true;
+    sigma[k] = std::sqrt(double{var[k]});
+    relative[k] = k < 4 ? 1.0 : 10.0 / ((k >= 52 ? weights[k - 52] : 1.0) * std::log(double{var[k]}));
+  }
+  std::vector<bool> kept = k0;
+  double q = 0.0;
+  for (bool changed = true; changed;) {
+    double s = 0.0;
+    double logP = 0.0;
+    for (int k = 0; k < NUM_SUBBANDS; ++k)
+      if (kept[k]) {
+        s += fraction[k];
+        logP += fraction[k] * std::log(sigma[k] / relative[k]);
+      }
+    q = std::pow(2.0, rate / s - 1.0) / 2.5 / std::exp(logP / s);
+    changed = false;
+    for (int k = 0; k < NUM_SUBBANDS; ++k)
+      if (kept[k] && relative[k] / q >= 5.0 * sigma[k]) {
+        kept[k] = false;
+        changed = true;
+      }
+  }
+  std::vector<double> widths(NUM_SUBBANDS, 0.0);
+  for (int k = 0; k < NUM_SUBBANDS; ++k)
+    if (k0[k]) widths[k] = relative[k] / q;
+  return widths;
+}
+
+TEST(WsqQuantiser, BinWidthsFollowTheAllocationFormulas) {
+  GreyImage real = wsq_test::RealPrint();
+  std::vector<GreyImage> images = {wsq_test::SyntheticPrint(416, 416), wsq_test::SyntheticPrint(333, 517)};
+  if (!real.pixels.empty()) images.push_back(real);
+  for (const GreyImage& image : images) {
+    for (float rate : {0.75f, 2.25f, 0.225f}) {
+      std::vector<float> data;
+      WsqWorkArea work = Analyse(image, &data, rate);
+      int16_t* sip = nullptr;
+      int count = 0;
+      ASSERT_EQ(wsq_quantize(&sip, &count, &work.quant_vals, work.q_tree, Q_TREELEN, data.data(), image.width,
+                             image.height),
+                0);
+      const std::vector<double> expected = IndependentBinWidths(work.quant_vals.var, rate);
+      int area = 0;
+      for (int k = 0; k < NUM_SUBBANDS; ++k) {
+        const double got = work.quant_vals.qbss[k];
+        if (expected[k] == 0.0) {
+          EXPECT_EQ(got, 0.0) << "subband " << k;
+          continue;
+        }
+        area += work.q_tree[k].lenx * work.q_tree[k].leny;
+        EXPECT_NEAR(got / expected[k], 1.0, 1e-4) << "subband " << k << " rate " << rate;
+        EXPECT_NEAR(work.quant_vals.qzbs[k] / got, 1.2, 1e-6);
+      }
+      EXPECT_EQ(count, area);
+      // The quantiser's rule, recomputed for every coefficient: dead zone of
+      // Z/2 around 0, then bins of width Q (within one where the float
+      // rounding of a boundary value may differ).
+      int at = 0;
+      int differing = 0;
+      for (int k = 0; k < NUM_SUBBANDS; ++k) {
+        const double bin = work.quant_vals.qbss[k];
+        if (bin == 0.0) continue;
+        const double half = work.quant_vals.qzbs[k] / 2.0;
+        const Q_TREE& t = work.q_tree[k];
+        for (int y = t.y; y < t.y + t.leny; ++y)
+          for (int x = t.x; x < t.x + t.lenx; ++x) {
+            const double a = data[static_cast<size_t>(y) * image.width + x];
+            const double index = std::fabs(a) <= half ? 0.0 : a > 0 ? std::trunc((a - half) / bin) + 1 : std::trunc((a + half) / bin) - 1;
+            EXPECT_LE(std::fabs(index - sip[at]), 1.0);
+            differing += index != sip[at];
+            ++at;
+          }
+      }
+      EXPECT_LE(differing, count / 10000 + 1);
+      std::free(sip);
+    }
+  }
+}
+
+// Small images give cropped variance windows of fewer than two samples in
+// subbands 1..3: exactly when height <= 80, or width <= 80 and height <= 144.
+// Their variance is undefined, the whole-area recomputation is skipped, and
+// they are not coded.
+TEST(WsqQuantiser, SmallImagesDropTheirDegenerateSubbands) {
+  for (int width : {65, 70, 80, 81, 97, 150, 300}) {
+    for (int height : {65, 71, 80, 81, 100, 144, 145, 300}) {
+      const GreyImage image = wsq_test::SyntheticPrint(width, height);
+      std::vector<float> data;
+      WsqWorkArea work = Analyse(image, &data, 0.75f);
+      const bool degenerate = height <= 80 || (width <= 80 && height <= 144);
+      const bool anyNan = std::isnan(work.quant_vals.var[1]) || std::isnan(work.quant_vals.var[2]) ||
+                          std::isnan(work.quant_vals.var[3]);
+      EXPECT_EQ(anyNan, degenerate) << width << "x" << height;
+    }
+  }
+  struct Case {
+    int width, height;
+    std::vector<int> dropped, kept;
+  };
+  const Case cases[] = {{65, 65, {1, 2, 3}, {0}}, {97, 71, {2, 3}, {0, 1}}};
+  for (const Case& c : cases) {
+    const wsq_test::Encoded e = wsq_test::Encode(wsq_test::SyntheticPrint(c.width, c.height), 15.0f);
+    ASSERT_EQ(e.code, 0);
+    for (int k : c.dropped) EXPECT_EQ(e.work.quant_vals.qbss[k], 0.0f) << c.width << "x" << c.height << " k " << k;
+    for (int k : c.kept) EXPECT_GT(e.work.quant_vals.qbss[k], 0.0f) << c.width << "x" << c.height << " k " << k;
+    const wsq_test::Decoded d = wsq_test::Decode(e.stream);
+    ASSERT_EQ(d.code, 0);
+    EXPECT_GT(wsq_test::Psnr(d.image.pixels, wsq_test::SyntheticPrint(c.width, c.height).pixels), 18.0);
+  }
+}
+
+// A flat image: no subband has a variance, nothing is coded, both Huffman
+// tables are empty, the shift is exact and the scale 0; it decodes back
+// exactly and the achieved ratio is 0 rather than a division by zero.
+TEST(WsqFlatImage, StreamAndDecode) {
+  GreyImage flat{256, 256, std::vector<uint8_t>(256 * 256, 128)};
+  const wsq_test::Encoded e = wsq_test::Encode(flat, 15.0f);
+  ASSERT_EQ(e.code, 0);
+  EXPECT_EQ(e.achieved, 0.0f);
+  EXPECT_EQ(e.stream.size(), 531u);  // the reference's 655 bytes without its 124-byte comment
+  const std::vector<wsq_test::Segment> segments = wsq_test::SplitSegments(e.stream);
+  ASSERT_EQ(segments.size(), 10u);
+  for (int i : {4, 6}) EXPECT_EQ(segments[i].bytes.size(), 21u) << "empty Huffman table (length 19)";
+  for (int i : {5, 7, 8}) EXPECT_EQ(segments[i].bytes.size(), 5u) << "empty block";
+  const std::vector<uint8_t>& sof = segments[3].bytes;
+  EXPECT_EQ(std::vector<uint8_t>(sof.begin() + 10, sof.begin() + 16),
+            (std::vector<uint8_t>{2, 0x32, 0x00, 0, 0, 0}));  // M = 12800e-2, R = 0
+  const wsq_test::Decoded d = wsq_test::Decode(e.stream);
+  ASSERT_EQ(d.code, 0);
+  EXPECT_EQ(d.image.pixels, flat.pixels);
+  EXPECT_EQ(d.context.coefficient_count, 0);
+}
+
+// 19 symbols with counts 1, 2, 4, ... need codes longer than 16 bits; the
+// limited table keeps every symbol, fits the code space and leaves the
+// all-ones code unused.
+TEST(WsqHuffman, LengthLimitKeepsEverySymbol) {
+  std::vector<int16_t> coefficients;
+  for (int v = 1; v <= 19; ++v) coefficients.insert(coefficients.end(), size_t{1} << (v - 1), static_cast<int16_t>(v));
+  const int size = static_cast<int>(coefficients.size());
+  HUFFCODE* table = nullptr;
+  uint8_t* bits = nullptr;
+  uint8_t* values = nullptr;
+  ASSERT_EQ(gen_hufftable_wsq(&table, &bits, &values, coefficients.data(), &size, 1), 0);
+  int total = 0;
+  double kraft = 0.0;
+  for (int l = 1; l <= 16; ++l) {
+    total += bits[l - 1];
+    kraft += bits[l - 1] * std::ldexp(1.0, -l);
+  }
+  EXPECT_EQ(total, 19);
+  EXPECT_LT(kraft, 1.0);
+  for (int v = 1; v <= 19; ++v) {
+    const HUFFCODE& c = table[180 + v];
+    ASSERT_GE(c.size, 1);
+    ASSERT_LE(c.size, 16);
+    EXPECT_NE(c.code, (1u << c.size) - 1);
+  }
+  // The most frequent symbol has the shortest code.
+  EXPECT_EQ(table[199].size, 1);
+  std::vector<uint8_t> coded(static_cast<size_t>(size));
+  int bytes = 0;
+  EXPECT_EQ(compress_block(coded.data(), static_cast<int>(coded.size()), &bytes, coefficients.data(), size, 74, 100, table), 0);
+  EXPECT_EQ(compress_block(coded.data(), bytes - 1, &bytes, coefficients.data(), size, 74, 100, table), -32);
+  std::free(table);
+  std::free(bits);
+  std::free(values);
+}
+
+}  // namespace
