@@ -27,6 +27,13 @@ endfunction()
 
 orv_windows_exports(orvcommon src/common/orvcommon.def $<TARGET_OBJECTS:orvcommon> BY_ORDINAL)
 orv_windows_exports(orvimage include/orvimage.def $<TARGET_OBJECTS:orvimage_objects>)
+# The Windows headers without the min and max macros and the rarely used
+# services, and M_PI from <cmath> in strict C++ too.
+target_compile_definitions(orvimage_objects PUBLIC NOMINMAX WIN32_LEAN_AND_MEAN _USE_MATH_DEFINES)
+target_compile_definitions(orvcommon PRIVATE NOMINMAX WIN32_LEAN_AND_MEAN)
+# OpenJPEG is linked in (scripts/build-windows builds the static library).
+target_compile_definitions(orvimage_objects PUBLIC OPJ_STATIC)
+
 # GDI, DrawDib, COM and OLE Automation of the platform layer.
 set(ORV_WINDOWS_LIBRARIES gdi32 vfw32 ole32 oleaut32 uuid)
 target_link_libraries(orvimage_objects PUBLIC ${ORV_WINDOWS_LIBRARIES})

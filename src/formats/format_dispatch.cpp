@@ -96,9 +96,9 @@ void ClearSource(CDibImage& image) {
 }
 
 // Closes the dispatch's file exactly once, also when a reader throws.
-struct OpenFile {
+struct OpenedFile {
   FILE* file;
-  ~OpenFile() { Close(); }
+  ~OpenedFile() { Close(); }
   void Close() {
     if (file != nullptr) std::fclose(file);
     file = nullptr;
@@ -129,7 +129,7 @@ int32_t CDibImage::ReadFile(const char* path) {
   Reset();
   ClearSource(*this);
   if (path == nullptr || path[0] == '\0') return 0;
-  OpenFile open{std::fopen(path, "rb")};
+  OpenedFile open{std::fopen(path, "rb")};
   if (open.file == nullptr) return 0;
   uint8_t head[kFormatHeadBytes] = {};
   const size_t available = std::fread(head, 1, sizeof head, open.file);
