@@ -11,6 +11,12 @@ set(CMAKE_CXX_COMPILER ${ORV_MINGW}-g++-posix)
 set(CMAKE_RC_COMPILER ${ORV_MINGW}-windres)
 set(CMAKE_DLLTOOL ${ORV_MINGW}-dlltool)
 
+# Floating point in SSE2 registers, as on x86-64: x87 arithmetic would keep
+# excess precision and give other results. The stack is realigned where SSE
+# needs it, since callers of a 32-bit DLL keep it aligned to 4 bytes only.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
+
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ORV_WINDOWS_PREFIX)
 set(CMAKE_FIND_ROOT_PATH /usr/${ORV_MINGW} ${ORV_WINDOWS_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -25,8 +25,8 @@ void LoadGrey(HandleRecord* h, int width, int height) {
   ASSERT_EQ(OrvLoadRaw(h, pixels.data(), width, height, 8), StatusOk);
 }
 
-using MemoryExport = uint32_t (*)(HandleRecord*, DataBlob*, int32_t);
-using FileExport = uint32_t (*)(HandleRecord*, const char*, int32_t);
+using MemoryExport = uint32_t(ORV_CALL*)(HandleRecord*, DataBlob*, int32_t);
+using FileExport = uint32_t(ORV_CALL*)(HandleRecord*, const char*, int32_t);
 
 TEST(Jpeg2000Exports, MemoryWritersFillTheBlobOrReleaseIt) {
   Handle image;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "src/image/dib_image.h"
+#include "tests/support/posix_compat.h"
 
 namespace peers {
 

@@ -171,7 +171,7 @@ void ExpectRead(const GifCase& c, const peers::TempDir& dir) {
   EXPECT_EQ(fromMemory.ReadGifImage(nullptr, c.bytes.data(), static_cast<uint32_t>(c.bytes.size())), c.result);
   const auto path = dir / "case.gif";
   peers::WriteBytes(path, c.bytes);
-  FILE* file = std::fopen(path.c_str(), "rb");
+  FILE* file = std::fopen(path.string().c_str(), "rb");
   ASSERT_NE(file, nullptr);
   std::fgetc(file);  // the reader seeks the file to its start itself
   CDibImage fromFile;
@@ -370,7 +370,7 @@ class GifCorpus : public ::testing::Test {
     const std::vector<uint8_t> bytes = peers::ReadBytes(root_ / name);
     const int32_t result =
         image->ReadGifImage(nullptr, bytes.empty() ? nullptr : bytes.data(), static_cast<uint32_t>(bytes.size()));
-    FILE* file = std::fopen((root_ / name).c_str(), "rb");
+    FILE* file = std::fopen((root_ / name).string().c_str(), "rb");
     EXPECT_NE(file, nullptr);
     if (file == nullptr) return result;
     CDibImage fromFile;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "include/orvimage.h"
+#include "tests/support/posix_compat.h"
 
 namespace orvtest {
 

@@ -741,7 +741,7 @@ TEST(Jpeg2000Reader, NothingIsPrinted) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(CorpusDir())) {
       if (!entry.is_regular_file()) continue;
       CDibImage image;
-      (void)image.ReadJpeg2000File(entry.path().c_str());
+      (void)image.ReadJpeg2000File(entry.path().string().c_str());
     }
   }
   CDibImage image;

@@ -1,5 +1,7 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -145,9 +147,9 @@ void ReadTiffBothWays(const std::vector<uint8_t>& bytes, const peers::TempDir& d
   out->fromMemory = out->memoryImage.ReadTiff(nullptr, nullptr, bytes.data(), static_cast<int32_t>(bytes.size()));
   const auto path = dir / "read-both.tif";
   peers::WriteBytes(path, bytes);
-  FILE* file = std::fopen(path.c_str(), "rb");
+  FILE* file = std::fopen(path.string().c_str(), "rb");
   ASSERT_NE(file, nullptr);
-  out->fromFile = out->fileImage.ReadTiffFile(file, path.c_str());
+  out->fromFile = out->fileImage.ReadTiffFile(file, path.string().c_str());
   EXPECT_EQ(std::fclose(file), 0);
 }
 
@@ -289,7 +291,7 @@ TEST(TiffReader, FileStaysOpenAndIsReadFromItsStart) {
   peers::TempDir dir;
   const auto path = dir / "open.tif";
   peers::WriteBytes(path, bytes);
-  FILE* file = std::fopen(path.c_str(), "rb");
+  FILE* file = std::fopen(path.string().c_str(), "rb");
   ASSERT_NE(file, nullptr);
   // Recognition reads the first bytes and rewinds: the stream's buffer then
   // runs ahead of the descriptor.
@@ -297,10 +299,12 @@ TEST(TiffReader, FileStaysOpenAndIsReadFromItsStart) {
   ASSERT_EQ(std::fread(head, 1, 2, file), 2u);
   std::rewind(file);
   CDibImage image;
-  EXPECT_EQ(image.ReadTiffFile(file, path.c_str()), 1);
+  EXPECT_EQ(image.ReadTiffFile(file, path.string().c_str()), 1);
   EXPECT_EQ(peers::TopDownRows(image), (std::vector<uint8_t>{1, 2, 3, 4}));
+#if !defined(_WIN32)
   EXPECT_NE(fcntl(fileno(file), F_GETFD), -1);
-  EXPECT_EQ(image.ReadTiffFile(file, path.c_str()), 1);  // and again
+#endif
+  EXPECT_EQ(image.ReadTiffFile(file, path.string().c_str()), 1);  // and again
   EXPECT_EQ(std::fclose(file), 0);
 }
 
@@ -437,10 +441,10 @@ TEST(TiffReader, CorpusFiles) {
     CDibImage fromMemory;
     const int32_t memoryResult =
         fromMemory.ReadTiff(nullptr, nullptr, bytes.empty() ? nullptr : bytes.data(), static_cast<int32_t>(bytes.size()));
-    FILE* file = std::fopen(entry.path().c_str(), "rb");
+    FILE* file = std::fopen(entry.path().string().c_str(), "rb");
     ASSERT_NE(file, nullptr);
     CDibImage fromFile;
-    EXPECT_EQ(fromFile.ReadTiffFile(file, entry.path().c_str()), memoryResult);
+    EXPECT_EQ(fromFile.ReadTiffFile(file, entry.path().string().c_str()), memoryResult);
     std::fclose(file);
     EXPECT_EQ(peers::TopDownRows(fromFile), peers::TopDownRows(fromMemory));
     const auto it = expected.find(name);

@@ -24,8 +24,8 @@ std::vector<uint8_t> Picture(int w, int h, int channels, int lo, int span) {
   return p;
 }
 
-using SetExport = uint32_t (*)(HandleRecord*, HandleRecord*, float);
-using GetExport = uint32_t (*)(HandleRecord*, float*);
+using SetExport = uint32_t(ORV_CALL*)(HandleRecord*, HandleRecord*, float);
+using GetExport = uint32_t(ORV_CALL*)(HandleRecord*, float*);
 
 struct Pair {
   const char* name;

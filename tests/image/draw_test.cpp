@@ -2,6 +2,13 @@
 // exports, and the GDI and DrawDib calls with their arguments.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include "tests/support/platform_skip.h"
+
+TEST(Drawing, NeedsTheStandIn) { ORV_SKIP_UNLESS_LINUX("checked on the GDI stand-in's recording memory device contexts"); }
+
+#else
+
 #include <string>
 #include <vector>
 
@@ -304,3 +311,5 @@ TEST(MemoryDcExports, BadArguments) {
 }
 
 }  // namespace
+
+#endif  // _WIN32

@@ -16,6 +16,7 @@
 
 #include "src/image/geometry.h"
 #include "tests/image/geometry_fixture.h"
+#include "tests/support/posix_compat.h"
 
 namespace {
 

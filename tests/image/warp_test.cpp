@@ -207,8 +207,8 @@ TEST(Warp, GeneralTransformMatchesIndependentBilinearSample) {
         const std::complex<double> s = p1 + (std::complex<double>(x, y) - q1) * turn;
         const double sx = s.real(), sy = s.imag();
         const uint8_t* got = Data(out) + bytes * (y * ow + x);
-        const auto near = [](double v, double edge) { return std::fabs(v - edge) < 1e-3; };
-        if (near(sx, 0) || near(sy, 0) || near(sx, w) || near(sy, h)) continue;  // rounding decides
+        const auto nearEdge = [](double v, double edge) { return std::fabs(v - edge) < 1e-3; };
+        if (nearEdge(sx, 0) || nearEdge(sy, 0) || nearEdge(sx, w) || nearEdge(sy, h)) continue;  // rounding decides
         if (sx < 0 || sy < 0 || sx >= w || sy >= h) {
           EXPECT_EQ(got[0], bitCount == 8 ? FillGrey(PackFill(1, 2, 3)) : 3) << x << ", " << y;
           continue;

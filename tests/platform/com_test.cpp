@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include "tests/support/platform_skip.h"
+
+TEST(WideCharToMultiByte, NeedsTheStandIn) { ORV_SKIP_UNLESS_LINUX("tests of the stand-in's UTF-8 ANSI code page"); }
+
+#else
+
 #include <string>
 
 #include "src/platform/com.h"
@@ -37,3 +44,5 @@ TEST(WideCharToMultiByte, RefusesSmallBuffersAndOddArguments) {
   EXPECT_EQ(WideCharToMultiByte(1252, 0, u"abc", 3, out, 8, nullptr, nullptr), 0);
   EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"abc", 3, out, 8, "?", nullptr), 0);
 }
+
+#endif  // _WIN32

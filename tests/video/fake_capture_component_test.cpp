@@ -45,11 +45,11 @@ HRESULT Report(FakeCaptureComponent* owner, FakeStep step, int32_t value, int32_
 class FakeRunnable : public IRunnableObject {
  public:
   FakeRunnable(FakeCaptureComponent* owner, FakeStep step) : runOwner_(owner), runStep_(step) {}
-  HRESULT GetRunningClass(CLSID*) override { return E_NOTIMPL; }
-  HRESULT Run(void*) override { return runOwner_->Enter(runStep_); }
-  BOOL IsRunning() override { return TRUE; }
-  HRESULT LockRunning(BOOL, BOOL) override { return S_OK; }
-  HRESULT SetContainedObject(BOOL) override { return S_OK; }
+  HRESULT ORV_COM_CALL GetRunningClass(CLSID*) override { return E_NOTIMPL; }
+  HRESULT ORV_COM_CALL Run(IBindCtx*) override { return runOwner_->Enter(runStep_); }
+  BOOL ORV_COM_CALL IsRunning() override { return TRUE; }
+  HRESULT ORV_COM_CALL LockRunning(BOOL, BOOL) override { return S_OK; }
+  HRESULT ORV_COM_CALL SetContainedObject(BOOL) override { return S_OK; }
 
  private:
   FakeCaptureComponent* runOwner_;
@@ -61,21 +61,21 @@ class FakeRunnable : public IRunnableObject {
 class FakeCameraControl : public IVideoCameraControl {
  public:
   explicit FakeCameraControl(FakeCaptureComponent* owner) : owner_(owner), refs_(owner) {}
-  HRESULT QueryInterface(REFIID iid, void** object) override {
+  HRESULT ORV_COM_CALL QueryInterface(REFIID iid, void** object) override {
     *object = nullptr;
     if (iid == IID_IUnknown || iid == IID_IVideoCameraControl) return Hand(this, object);
     return E_NOINTERFACE;
   }
-  ULONG AddRef() override { return refs_.Add(); }
-  ULONG Release() override { return refs_.Drop(); }
-  HRESULT Get(int32_t property, int32_t* value, int32_t* flags, VARIANT_BOOL* ok) override {
+  ULONG ORV_COM_CALL AddRef() override { return refs_.Add(); }
+  ULONG ORV_COM_CALL Release() override { return refs_.Drop(); }
+  HRESULT ORV_COM_CALL Get(int32_t property, int32_t* value, int32_t* flags, VARIANT_BOOL* ok) override {
     if (const HRESULT hr = owner_->Enter(FakeStep::ControlGet, {property}); FAILED(hr)) return hr;
     *value = owner_->script.exposureValue;
     *flags = owner_->script.exposureFlags;
     *ok = owner_->Answer(FakeStep::ControlGet);
     return S_OK;
   }
-  HRESULT Set(int32_t property, int32_t value, int32_t flags, VARIANT_BOOL* ok) override {
+  HRESULT ORV_COM_CALL Set(int32_t property, int32_t value, int32_t flags, VARIANT_BOOL* ok) override {
     if (const HRESULT hr = owner_->Enter(FakeStep::ControlSet, {property, value, flags}); FAILED(hr)) return hr;
     *ok = owner_->Answer(FakeStep::ControlSet);
     if (*ok != VARIANT_FALSE) {
@@ -84,7 +84,7 @@ class FakeCameraControl : public IVideoCameraControl {
     }
     return S_OK;
   }
-  HRESULT GetRange(int32_t property, int32_t* min, int32_t* max, int32_t* step, int32_t* defaultValue, int32_t* caps,
+  HRESULT ORV_COM_CALL GetRange(int32_t property, int32_t* min, int32_t* max, int32_t* step, int32_t* defaultValue, int32_t* caps,
                    VARIANT_BOOL* ok) override {
     if (const HRESULT hr = owner_->Enter(FakeStep::ControlGetRange, {property, *min, *max, *step}); FAILED(hr))
       return hr;
@@ -108,7 +108,7 @@ class FakeVideoCapture : public IVideoCapture, public FakeRunnable {
  public:
   explicit FakeVideoCapture(FakeCaptureComponent* owner)
       : FakeRunnable(owner, FakeStep::RunCapture), owner_(owner), refs_(owner) {}
-  HRESULT QueryInterface(REFIID iid, void** object) override {
+  HRESULT ORV_COM_CALL QueryInterface(REFIID iid, void** object) override {
     *object = nullptr;
     if (iid == IID_IUnknown) return Hand(static_cast<IVideoCapture*>(this), object);
     if (iid == IID_IRunnableObject) return Hand(static_cast<IRunnableObject*>(this), object);
@@ -122,41 +122,41 @@ class FakeVideoCapture : public IVideoCapture, public FakeRunnable {
     }
     return E_NOINTERFACE;
   }
-  ULONG AddRef() override { return refs_.Add(); }
-  ULONG Release() override { return refs_.Drop(); }
+  ULONG ORV_COM_CALL AddRef() override { return refs_.Add(); }
+  ULONG ORV_COM_CALL Release() override { return refs_.Drop(); }
 
-  HRESULT EnableDefault(int32_t source, int32_t vfwFlag, VARIANT_BOOL* ok) override {
+  HRESULT ORV_COM_CALL EnableDefault(int32_t source, int32_t vfwFlag, VARIANT_BOOL* ok) override {
     return Enable(FakeStep::EnableDefault, {source, vfwFlag}, ok);
   }
-  HRESULT EnableFormat(int32_t source, int32_t vfwFlag, int32_t width, int32_t height, int32_t bitCount,
+  HRESULT ORV_COM_CALL EnableFormat(int32_t source, int32_t vfwFlag, int32_t width, int32_t height, int32_t bitCount,
                        VARIANT_BOOL* ok) override {
     return Enable(FakeStep::EnableFormat, {source, vfwFlag, width, height, bitCount}, ok);
   }
-  HRESULT Disable() override { return owner_->Enter(FakeStep::Disable); }
-  HRESULT Capture(ICaptureImage* frame, VARIANT_BOOL* ok) override {
+  HRESULT ORV_COM_CALL Disable() override { return owner_->Enter(FakeStep::Disable); }
+  HRESULT ORV_COM_CALL Capture(ICaptureImage* frame, VARIANT_BOOL* ok) override {
     if (const HRESULT hr = owner_->Enter(FakeStep::Capture, {frame != nullptr ? 1 : 0}); FAILED(hr)) return hr;
     *ok = owner_->Answer(FakeStep::Capture);
     return S_OK;
   }
-  HRESULT GetWidth(int32_t* v) override { return Report(owner_, FakeStep::GetWidth, owner_->script.width, v); }
-  HRESULT GetHeight(int32_t* v) override { return Report(owner_, FakeStep::GetHeight, owner_->script.height, v); }
-  HRESULT GetBitCount(int32_t* v) override { return Report(owner_, FakeStep::GetBitCount, owner_->script.bitCount, v); }
-  HRESULT GetSourceCount(int32_t* v) override {
+  HRESULT ORV_COM_CALL GetWidth(int32_t* v) override { return Report(owner_, FakeStep::GetWidth, owner_->script.width, v); }
+  HRESULT ORV_COM_CALL GetHeight(int32_t* v) override { return Report(owner_, FakeStep::GetHeight, owner_->script.height, v); }
+  HRESULT ORV_COM_CALL GetBitCount(int32_t* v) override { return Report(owner_, FakeStep::GetBitCount, owner_->script.bitCount, v); }
+  HRESULT ORV_COM_CALL GetSourceCount(int32_t* v) override {
     const FakeScript& s = owner_->script;
     return Report(owner_, FakeStep::GetSourceCount, s.sourceCount.value_or(static_cast<int32_t>(s.names.size())), v);
   }
-  HRESULT GetCurrentSource(int32_t* v) override {
+  HRESULT ORV_COM_CALL GetCurrentSource(int32_t* v) override {
     return Report(owner_, FakeStep::GetCurrentSource, owner_->script.currentSource, v);
   }
-  HRESULT GetSourceName(int32_t source, BSTR* name) override {
+  HRESULT ORV_COM_CALL GetSourceName(int32_t source, BSTR* name) override {
     if (const HRESULT hr = owner_->Enter(FakeStep::GetSourceName, {source}); FAILED(hr)) return hr;
     const auto& names = owner_->script.names;
     if (source < 0 || static_cast<size_t>(source) >= names.size()) return E_INVALIDARG;
     const auto& text = names[static_cast<size_t>(source)];
-    *name = text ? SysAllocStringLen(text->data(), static_cast<UINT>(text->size())) : nullptr;
+    *name = text ? SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text->data()), static_cast<UINT>(text->size())) : nullptr;
     return S_OK;
   }
-  HRESULT SetMode(int32_t mode, VARIANT_BOOL* ok) override {
+  HRESULT ORV_COM_CALL SetMode(int32_t mode, VARIANT_BOOL* ok) override {
     if (const HRESULT hr = owner_->Enter(FakeStep::SetMode, {mode}); FAILED(hr)) return hr;
     *ok = owner_->Answer(FakeStep::SetMode);
     return S_OK;
@@ -179,7 +179,7 @@ class FakeVideoCapture : public IVideoCapture, public FakeRunnable {
 class FakeFrame : public ICaptureImage, public FakeRunnable {
  public:
   explicit FakeFrame(FakeCaptureComponent* owner) : FakeRunnable(owner, FakeStep::RunFrame), owner_(owner), refs_(owner) {}
-  HRESULT QueryInterface(REFIID iid, void** object) override {
+  HRESULT ORV_COM_CALL QueryInterface(REFIID iid, void** object) override {
     *object = nullptr;
     if (iid == IID_IUnknown) return Hand(static_cast<ICaptureImage*>(this), object);
     if (iid == IID_IRunnableObject) return Hand(static_cast<IRunnableObject*>(this), object);
@@ -189,15 +189,15 @@ class FakeFrame : public ICaptureImage, public FakeRunnable {
     }
     return E_NOINTERFACE;
   }
-  ULONG AddRef() override { return refs_.Add(); }
-  ULONG Release() override { return refs_.Drop(); }
+  ULONG ORV_COM_CALL AddRef() override { return refs_.Add(); }
+  ULONG ORV_COM_CALL Release() override { return refs_.Drop(); }
 
-  HRESULT GetWidth(int32_t* v) override { return Report(owner_, FakeStep::FrameGetWidth, owner_->script.frameWidth, v); }
-  HRESULT GetHeight(int32_t* v) override { return Report(owner_, FakeStep::FrameGetHeight, owner_->script.frameHeight, v); }
-  HRESULT GetBitCount(int32_t* v) override {
+  HRESULT ORV_COM_CALL GetWidth(int32_t* v) override { return Report(owner_, FakeStep::FrameGetWidth, owner_->script.frameWidth, v); }
+  HRESULT ORV_COM_CALL GetHeight(int32_t* v) override { return Report(owner_, FakeStep::FrameGetHeight, owner_->script.frameHeight, v); }
+  HRESULT ORV_COM_CALL GetBitCount(int32_t* v) override {
     return Report(owner_, FakeStep::FrameGetBitCount, owner_->script.frameBitCount, v);
   }
-  HRESULT GetData(VARIANT* data) override {
+  HRESULT ORV_COM_CALL GetData(VARIANT* data) override {
     if (const HRESULT hr = owner_->Enter(FakeStep::GetData); FAILED(hr)) return hr;
     if (data->vt != VT_EMPTY) owner_->Error("GetData into a VARIANT that is not empty");
     const std::vector<uint8_t>& bytes = owner_->script.frameData;
@@ -210,7 +210,7 @@ class FakeFrame : public ICaptureImage, public FakeRunnable {
     owner_->DataHandedOut(array);
     return S_OK;
   }
-  HRESULT ReleaseData(VARIANT* data) override {
+  HRESULT ORV_COM_CALL ReleaseData(VARIANT* data) override {
     if ((data->vt & VT_ARRAY) == 0 || !owner_->DataTakenBack(data->parray))
       owner_->Error("ReleaseData of an array GetData did not hand out");
     return owner_->Enter(FakeStep::ReleaseData);
@@ -225,19 +225,19 @@ class FakeFrame : public ICaptureImage, public FakeRunnable {
 class FakeFactory : public IClassFactory {
  public:
   FakeFactory(FakeCaptureComponent* owner, bool frames) : owner_(owner), frames_(frames), refs_(owner) {}
-  HRESULT QueryInterface(REFIID iid, void** object) override {
+  HRESULT ORV_COM_CALL QueryInterface(REFIID iid, void** object) override {
     *object = nullptr;
     if (iid == IID_IUnknown || iid == IID_IClassFactory) return Hand(this, object);
     return E_NOINTERFACE;
   }
-  ULONG AddRef() override { return refs_.Add(); }
-  ULONG Release() override { return refs_.Drop(); }
-  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+  ULONG ORV_COM_CALL AddRef() override { return refs_.Add(); }
+  ULONG ORV_COM_CALL Release() override { return refs_.Drop(); }
+  HRESULT ORV_COM_CALL CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
     *object = nullptr;
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
     return frames_ ? owner_->NewFrame(iid, object) : owner_->NewCapture(iid, object);
   }
-  HRESULT LockServer(int32_t) override { return S_OK; }
+  HRESULT ORV_COM_CALL LockServer(int32_t) override { return S_OK; }
   int Refs() const { return refs_.Value(); }
 
  private:

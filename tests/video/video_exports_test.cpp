@@ -125,7 +125,7 @@ TEST_F(VideoExports, GettersStoreTheComponentsValueAndReturnTheirOwnSuccessValue
   fake.script.bitCount = 8;
   const struct {
     const char* name;
-    uint32_t (*get)(HandleRecord*, int32_t*);
+    uint32_t(ORV_CALL* get)(HandleRecord*, int32_t*);
     FakeStep step;
     int32_t value;
     uint32_t result;
