@@ -168,7 +168,9 @@ TEST(BmpWriter, ImageWithoutPixelsAndUnwritablePaths) {
   CDibImage image;
   image.Create(4, 4, 24, 1);
   EXPECT_EQ(image.WriteBmpFile(dir.File("no/such/folder.bmp").c_str()), 0);
+#if defined(__linux__)
   EXPECT_EQ(image.WriteBmpFile("/dev/full"), 0);  // a write error is a failure
+#endif
 }
 
 struct ReadCase {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "src/image/dib_image.h"
+#include "tests/support/platform_skip.h"
 #include "tests/support/posix_compat.h"
 
 namespace peers {
@@ -47,7 +48,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-inline bool RunQuiet(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+inline bool RunQuiet(const std::string& command) {
+  return kPeerToolsCanRun && std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 inline bool HavePillow() {
   static const bool have = RunQuiet("/usr/bin/python3 -c 'import PIL'");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "include/orvimage.h"
+#include "tests/support/platform_skip.h"
 #include "tests/support/posix_compat.h"
 
 namespace orvtest {
@@ -115,11 +116,11 @@ inline std::vector<uint8_t> TestPicture(int width, int height, int channels) {
 // True when the program can be found on PATH.
 inline bool HaveTool(const std::string& name) {
   const std::string command = "command -v " + name + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
+  return kPeerToolsCanRun && std::system(command.c_str()) == 0;
 }
 
 // Runs a shell command; true when it exits with 0.
-inline bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+inline bool Run(const std::string& command) { return kPeerToolsCanRun && std::system(command.c_str()) == 0; }
 
 inline std::string CorpusDir() { return ORV_CORPUS_DIR; }
 inline bool HaveCorpus() { return std::filesystem::is_directory(CorpusDir()); }

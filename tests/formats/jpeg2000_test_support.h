@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "src/image/dib_image.h"
+#include "tests/support/platform_skip.h"
 #include "tests/support/posix_compat.h"
 
 namespace jp2test {
@@ -80,11 +81,11 @@ inline std::vector<uint8_t> TopDown(const CDibImage& image) {
 }
 
 inline bool HaveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+  return kPeerToolsCanRun && std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 inline bool HavePillow() {
-  return std::system("/usr/bin/python3 -c 'import PIL, numpy' >/dev/null 2>&1") == 0;
+  return kPeerToolsCanRun && std::system("/usr/bin/python3 -c 'import PIL, numpy' >/dev/null 2>&1") == 0;
 }
 
 // Runs a shell command; its output goes to outputPath (or nowhere).

@@ -16,6 +16,7 @@
 
 #include "src/image/geometry.h"
 #include "tests/image/geometry_fixture.h"
+#include "tests/support/platform_skip.h"
 #include "tests/support/posix_compat.h"
 
 namespace {
@@ -34,7 +35,7 @@ open(dst, "wb").write(out.tobytes())
 
 bool HavePillow() {
   const std::string probe = std::string(kPython) + " -c 'import PIL' >/dev/null 2>&1";
-  return std::system(probe.c_str()) == 0;
+  return kPeerToolsCanRun && std::system(probe.c_str()) == 0;
 }
 
 struct PillowRun {

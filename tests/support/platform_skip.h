@@ -11,3 +11,11 @@
 #else
 #define ORV_SKIP_UNLESS_LINUX(needs) GTEST_SKIP() << "needs Linux: " << (needs)
 #endif
+
+// Whether the peer tools can run: they are Linux programs started through the
+// shell. Their probes answer no elsewhere, so the tests that need them skip.
+#if defined(__linux__)
+inline constexpr bool kPeerToolsCanRun = true;
+#else
+inline constexpr bool kPeerToolsCanRun = false;
+#endif

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "tests/support/platform_skip.h"
 #include "tests/video/fake_capture.h"
 
 namespace {
@@ -330,7 +331,9 @@ TEST(ClassRegistry, CreatesThroughTheFactoryUntilRevoked) {
   EXPECT_EQ(fake->Calls(FakeStep::RunCapture), 1);
   fake->script.Fail(FakeStep::RunCapture, E_FAIL);
   EXPECT_EQ(OleRun(unknown), E_FAIL);
-  EXPECT_EQ(OleRun(nullptr), E_INVALIDARG);
+#if !defined(_WIN32)
+  EXPECT_EQ(OleRun(nullptr), E_INVALIDARG);  // the stand-in's check; the system's OleRun has none
+#endif
   unknown->Release();
   EXPECT_EQ(fake->CaptureRefs(), 0);
 
@@ -343,6 +346,7 @@ TEST(ClassRegistry, CreatesThroughTheFactoryUntilRevoked) {
 }
 
 TEST(ClassRegistry, LaterRegistrationWinsUntilRevoked) {
+  ORV_SKIP_UNLESS_LINUX("the stand-in registry's rule for a class registered twice");
   FakeCaptureComponent first;
   {
     FakeCaptureComponent second;

@@ -165,8 +165,10 @@ TEST_F(VideoExports, SourceNamesAreCutAtTheBufferSizeAndNeverWrittenPast) {
       {0, 9, std::string("Camera A", 9)},             // one more: with its zero
       {0, 20, std::string("Camera A", 9)},
       {1, 5, std::string("", 1)},                     // a NULL name is the empty text
+#if !defined(_WIN32)  // the stand-in's ANSI code page is UTF-8; the system's depends on its settings
       {2, 32, std::string("K\xC3\xA4mera \xF0\x9F\x93\xB7", 13)},  // UTF-8
       {2, 3, "K\xC3\xA4"},
+#endif
   };
   for (const auto& c : cases) {
     std::vector<char> buffer(40, '\x7F');
