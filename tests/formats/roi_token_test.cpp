@@ -502,6 +502,47 @@ TEST(RoiToken, AutomaticModeChoosesBySize) {
   }
 }
 
+// The Part's runs through the real codec: a 480 x 640 noise picture never
+// fits these budgets, so each search walks its whole descent.
+TEST(RoiToken, SearchesOverTheCodecWalkTheirRuns) {
+  const int width = 480, height = 640;
+  std::vector<uint8_t> noise(static_cast<size_t>(width) * height);
+  uint32_t state = 5;
+  for (auto& v : noise) {
+    state = state * 1664525u + 1013904223u;
+    v = static_cast<uint8_t>(state >> 24);
+  }
+  auto run = [&](int method, int32_t budget, Trace* trace) {
+    JPU jpu;
+    jpu.trace = trace;
+    jpu.SetImage(noise.data(), width, height, 1);
+    uint8_t* out = nullptr;
+    uint32_t size = 0;
+    const int32_t q = method == 1 ? jpu.FitWholeMemory(&out, &size, budget)
+                      : method == 2 ? jpu.FitRoi2Memory(&out, &size, budget)
+                                    : jpu.FitRoi3Memory(&out, &size, budget);
+    EXPECT_GE(size, static_cast<uint32_t>(budget));  // over budget, handed out all the same
+    std::free(out);
+    return q;
+  };
+  Trace whole, two, three;
+  EXPECT_EQ(run(1, 1000, &whole), 1);
+  Trace expectedWhole;
+  for (int q : {90, 87, 82, 75, 66, 55, 42, 27, 10, 1, 2, 1}) expectedWhole.push_back({q});
+  EXPECT_EQ(whole, expectedWhole);
+
+  EXPECT_EQ(run(2, 10240, &two), 2);  // region class 2
+  ASSERT_EQ(two.size(), 6u + 5u + 29u + 1u);
+  EXPECT_EQ(two.front(), (std::vector<int32_t>{12, 70}));
+  EXPECT_EQ(two[6], (std::vector<int32_t>{10, 60}));
+  EXPECT_EQ(two.back(), (std::vector<int32_t>{1, 2}));
+
+  EXPECT_EQ(run(3, 4096, &three), 1);  // region class 0
+  EXPECT_EQ(three.front(), (std::vector<int32_t>{6, 16, 55}));
+  EXPECT_EQ(three[3], (std::vector<int32_t>{4, 14, 51}));
+  EXPECT_EQ(three.back(), (std::vector<int32_t>{1, 1, 1}));
+}
+
 TEST(RoiToken, BudgetsThatCannotBeMetGiveTheLastTokenAndSuccess) {
   orvtest::Handle h;
   LoadFace(h, 240, 24);
