@@ -1,7 +1,7 @@
 /* The main example: makes a portrait and a fingerprint-like pattern, writes
  * them, reads them back, derives a token face aligned on the eyes, and
- * writes it as JPEG and JPEG 2000; the fingerprint goes out as
- * fingerprint-profile JPEG 2000. Prints every file it made.
+ * writes it as JPEG, as a region-of-interest JPEG within a byte budget and as
+ * JPEG 2000; the fingerprint goes out as fingerprint-profile JPEG 2000. Prints every file it made.
  * Usage: orv_example OUTPUT_FOLDER */
 #include <math.h>
 #include <stdio.h>
@@ -113,6 +113,10 @@ int main(int argc, char** argv) {
        report("token.jp2");
   ok = ok && check("OrvWriteJpegFileA", OrvWriteJpegFileA(face, path_of("portrait.jpg"), 85)) &&
        report("portrait.jpg");
+  /* The token as a region-of-interest JPEG: the face sharper than the
+     background, its qualities searched to fit 6000 bytes. */
+  ok = ok && check("OrvWriteJpegROITokenFileA", OrvWriteJpegROITokenFileA(token, path_of("token-roi.jpg"), 6000, 0)) &&
+       report("token-roi.jpg");
 
   /* Fingerprint: the fingerprint profile of JPEG 2000 at half the raw size
    (its fixed layer rates need a quality of at least 35). */
