@@ -75,7 +75,6 @@ struct WsqWorkArea {
   QUANT_VALS quant_vals;
   W_TREE w_tree[W_TREELEN];
   Q_TREE q_tree[Q_TREELEN];
-  uint32_t reserved;
 };
 
 struct DTT_TABLE {
