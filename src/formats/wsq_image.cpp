@@ -94,7 +94,7 @@ bool CDibImage::ReadWsqMemory(const uint8_t* data, int32_t length) {
   } catch (...) {
     code = -1;
   }
-  std::unique_ptr<uint8_t, void (*)(void*)> decoded(pixels, std::free);
+  const WsqMallocPtr<uint8_t> decoded(pixels);
   if (code != 0) return false;
   if (static_cast<int64_t>(pixelCount) != static_cast<int64_t>(width) * height)
     std::printf("Width x Height is not the same as the image size\n");
