@@ -64,10 +64,7 @@ bool CDibImage::WriteWsqMemory(uint8_t** out, int32_t* size, float ratio) {
 int32_t CDibImage::WriteWsqFile(const char* path, float ratio) {
   uint8_t* block = nullptr;
   int32_t length = 0;
-  if (!WriteWsqMemory(&block, &length, ratio)) {
-    std::free(block);
-    return 0;
-  }
+  if (!WriteWsqMemory(&block, &length, ratio)) return 0;  // the encoder leaves no block on failure
   FILE* file = std::fopen(path, "wb");
   if (file == nullptr) {
     std::free(block);
