@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -251,6 +252,37 @@ TEST(TiffReader, RefusesWhatItCannotShowAndBrokenFiles) {
   }
 }
 
+// libtiff complains about each of these (unknown tags, bad directories,
+// tiles read as strips); nothing may reach standard error.
+TEST(TiffReader, PrintsNothing) {
+  TiffSpec tiled;
+  tiled.tiled = true;
+  tiled.width = 20;
+  TiffSpec lost;
+  lost.directoryOffset = 1 << 20;
+  TiffSpec stripLost;
+  stripLost.stripOffset = 1 << 20;
+  std::vector<std::vector<uint8_t>> inputs = {MakeTiff(tiled, {}), MakeTiff(lost, {}), MakeTiff(stripLost, {}),
+                                              {'M', 'M', 0, 42, 0xFF, 0, 0, 0}};
+  inputs[0][inputs[0].size() - 30] ^= 0x5A;  // damage the tile tags' arrays
+  peers::TempDir dir;
+  const auto captured = dir / "stderr.txt";
+  std::fflush(stderr);
+  const int saved = dup(2);
+  FILE* sink = std::fopen(captured.c_str(), "wb");
+  ASSERT_NE(sink, nullptr);
+  dup2(fileno(sink), 2);
+  for (const auto& bytes : inputs) {
+    CDibImage image;
+    EXPECT_EQ(image.ReadTiff(nullptr, nullptr, bytes.data(), static_cast<int32_t>(bytes.size())), 0);
+  }
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::fclose(sink);
+  EXPECT_EQ(std::filesystem::file_size(captured), 0u);
+}
+
 TEST(TiffReader, TruncatedFilesFailAtEveryLength) {
   TiffSpec spec;
   spec.width = 5;
@@ -267,7 +299,7 @@ TEST(TiffReader, TruncatedFilesFailAtEveryLength) {
     CDibImage partial;
     const int32_t result = partial.ReadTiff(nullptr, nullptr, head.empty() ? nullptr : head.data(),
                                             static_cast<int32_t>(head.size()));
-    // Only the last bytes of the directory's tail may go: the strips come first.
+    // A cut libtiff tolerates must still give the whole image, never a part.
     if (result != 0) {
       EXPECT_EQ(peers::TopDownRows(partial), samples) << "cut at " << cut;
     }
