@@ -58,6 +58,11 @@ inline bool HaveTiffcp() {
   return have;
 }
 
+inline bool HaveTiffinfo() {
+  static const bool have = RunQuiet("command -v tiffinfo");
+  return have;
+}
+
 // What Pillow makes of the first frame of a file: its mode and size, its
 // own samples (palette indices for mode P) and the image converted to RGB.
 struct PeerImage {

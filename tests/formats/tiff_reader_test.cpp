@@ -414,6 +414,45 @@ TEST(TiffReader, MatchesPillowOnPeerMadeFiles) {
   }
 }
 
+// What tiffinfo says of a file's first directory: whether it is one the
+// reader shows (8-bit samples in strips, one a pixel for grey and palette,
+// three interleaved for RGB). Not known when tiffinfo cannot read it.
+struct TiffinfoVerdict {
+  bool known = false;
+  bool showable = false;
+};
+
+TiffinfoVerdict AskTiffinfo(const std::filesystem::path& file) {
+  TiffinfoVerdict verdict;
+  FILE* pipe = popen(("tiffinfo '" + file.string() + "' 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return verdict;
+  std::string text;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
+  pclose(pipe);
+  const size_t second = text.find("TIFF Directory at", text.find("TIFF Directory at") + 1);
+  if (second != std::string::npos) text.resize(second);
+  if (text.find("Image Width:") == std::string::npos) return verdict;
+  const auto number = [&](const char* label, long otherwise) {
+    const size_t at = text.find(label);
+    return at == std::string::npos ? otherwise : std::strtol(text.c_str() + at + std::strlen(label), nullptr, 10);
+  };
+  const size_t photometricAt = text.find("Photometric Interpretation: ");
+  const std::string photometric =
+      photometricAt == std::string::npos ? "min-is-black"
+                                         : text.substr(photometricAt + 28, text.find('\n', photometricAt) - photometricAt - 28);
+  const long samples = photometric == "RGB color" ? 3
+                       : (photometric == "min-is-white" || photometric == "min-is-black" ||
+                          photometric.rfind("palette color", 0) == 0)
+                           ? 1
+                           : 0;
+  verdict.known = true;
+  verdict.showable = samples > 0 && number("Bits/Sample: ", 1) == 8 && number("Samples/Pixel: ", 1) == samples &&
+                     text.find("Tile Width:") == std::string::npos &&
+                     (samples == 1 || text.find("separate image planes") == std::string::npos);
+  return verdict;
+}
+
 // What the reader must make of each corpus file; files not listed need only
 // be read without a crash or a read past the data (ASan checks that).
 enum class Expect { Read, Refused };
@@ -478,6 +517,15 @@ TEST(TiffReader, CorpusFiles) {
     const auto it = expected.find(name);
     if (it == expected.end()) continue;
     ++seen;
+    // The expectations agree with what tiffinfo tells of the file.
+    if (peers::HaveTiffinfo()) {
+      const TiffinfoVerdict verdict = AskTiffinfo(entry.path());
+      if (it->second == Expect::Read) {
+        EXPECT_TRUE(verdict.known && verdict.showable) << "tiffinfo: not an 8-bit strip image";
+      } else if (verdict.known) {
+        EXPECT_FALSE(verdict.showable) << "tiffinfo: an 8-bit strip image";
+      }
+    }
     if (it->second == Expect::Refused) {
       EXPECT_EQ(memoryResult, 0);
       continue;
