@@ -342,8 +342,7 @@ TEST(GifReader, MatchesPillowOnPeerMadeFiles) {
       "p.save(sys.argv[1] + '/transparent.gif', transparency=5)\n"
       "q = g.point(lambda v: v // 32).convert('P'); q.putpalette([(i * 53) % 256 for i in range(24)])\n"
       "q.save(sys.argv[1] + '/eight.gif')\n";
-  std::ofstream(dir / "make.py") << make;
-  ASSERT_TRUE(peers::RunQuiet("/usr/bin/python3 '" + (dir / "make.py").string() + "' '" + dir.path().string() + "'"));
+  ASSERT_TRUE(peers::RunPython(make, dir, {dir.path().string()}));
   for (const char* name : {"plain.gif", "interlaced.gif", "transparent.gif", "eight.gif"}) {
     SCOPED_TRACE(name);
     const auto path = dir / name;

@@ -390,8 +390,7 @@ TEST(TiffReader, MatchesPillowOnPeerMadeFiles) {
       ".save(sys.argv[1] + '/RGB.tif')\n"
       "p = g.point(lambda v: v // 16).convert('P'); p.putpalette([(i * 37) % 256 for i in range(768)])\n"
       "p.save(sys.argv[1] + '/P.tif')\n";
-  std::ofstream(dir / "make.py") << make;
-  ASSERT_TRUE(peers::RunQuiet("/usr/bin/python3 '" + (dir / "make.py").string() + "' '" + dir.path().string() + "'"));
+  ASSERT_TRUE(peers::RunPython(make, dir, {dir.path().string()}));
   for (const char* mode : {"L", "RGB", "P"}) {
     for (const char* compression : {"none", "lzw", "packbits"}) {
       SCOPED_TRACE(std::string(mode) + " " + compression);
