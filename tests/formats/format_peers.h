@@ -73,7 +73,7 @@ inline bool HaveTiffinfo() {
   return have;
 }
 
-// What Pillow makes of the first frame of a file: its mode and size, its
+// What Pillow makes of the first (or last) frame of a file: its mode and size, its
 // own samples (palette indices for mode P) and the image converted to RGB.
 struct PeerImage {
   bool ok = false;
@@ -84,19 +84,21 @@ struct PeerImage {
   std::vector<uint8_t> rgb;
 };
 
-inline PeerImage DecodeWithPillow(const std::filesystem::path& file, const TempDir& scratch) {
+inline PeerImage DecodeWithPillow(const std::filesystem::path& file, const TempDir& scratch, bool lastFrame = false) {
   PeerImage peer;
   const std::filesystem::path meta = scratch / "pillow-meta.txt";
   const std::filesystem::path raw = scratch / "pillow-raw.bin";
   const std::filesystem::path rgb = scratch / "pillow-rgb.bin";
   const std::string script =
-      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]); im.load()\n"
+      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+      "if sys.argv[5] == '1': im.seek(im.n_frames - 1)\n"
+      "im.load()\n"
       "open(sys.argv[3], 'wb').write(im.tobytes())\n"
       "open(sys.argv[4], 'wb').write(im.convert('RGB').tobytes())\n"
       "open(sys.argv[2], 'w').write('%s %d %d' % (im.mode, im.size[0], im.size[1]))\n";
   std::error_code ec;
   std::filesystem::remove(meta, ec);
-  if (!RunPython(script, scratch, {file.string(), meta.string(), raw.string(), rgb.string()}))
+  if (!RunPython(script, scratch, {file.string(), meta.string(), raw.string(), rgb.string(), lastFrame ? "1" : "0"}))
     return peer;
   std::ifstream in(meta);
   if (!(in >> peer.mode >> peer.width >> peer.height)) return peer;

@@ -471,6 +471,23 @@ TEST_F(GifCorpus, NotesOfTheCorpus) {
   }
 }
 
+// Every frame of these covers the whole screen and is opaque: drawn one
+// over the other they leave the last frame, as Pillow shows it.
+TEST_F(GifCorpus, FullScreenAnimationsShowTheirLastFrame) {
+  if (!peers::HavePillow()) GTEST_SKIP() << "needs /usr/bin/python3 with Pillow";
+  peers::TempDir dir;
+  for (const char* name : {"giflib/fire.gif", "image-gif/samples/anim-gr.gif", "image-gif/samples/beacon.gif"}) {
+    SCOPED_TRACE(name);
+    CDibImage image;
+    ASSERT_EQ(Read(name, &image), 1);
+    const peers::PeerImage first = peers::DecodeWithPillow(root_ / name, dir);
+    const peers::PeerImage last = peers::DecodeWithPillow(root_ / name, dir, true);
+    ASSERT_TRUE(first.ok && last.ok);
+    EXPECT_TRUE(peers::TopDownRows(image) == peers::SwapRedBlue(last.rgb));
+    EXPECT_FALSE(peers::TopDownRows(image) == peers::SwapRedBlue(first.rgb));
+  }
+}
+
 // A 50 x 50 image at left 25 on a 75 x 50 screen is drawn at (0, 0).
 TEST_F(GifCorpus, ImageOffsetIsIgnored) {
   if (!peers::HavePillow()) GTEST_SKIP() << "needs /usr/bin/python3 with Pillow";
