@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 
+#include "src/formats/read_limits.h"
 #include "src/formats/tiff_client.h"
 #include "src/image/dib_image.h"
 #include "src/platform/file_descriptor.h"
@@ -20,9 +20,6 @@ struct TiffCloser {
 struct FreeDeleter {
   void operator()(uint8_t* p) const { std::free(p); }
 };
-
-// The strips together must fit the image store's limit.
-constexpr uint64_t kMaxStripBytes = std::numeric_limits<int32_t>::max();
 
 // Samples a pixel has for the photometric interpretations the reader shows,
 // 0 for the others: 1 for WhiteIsZero, BlackIsZero and Palette, 3 for RGB.
@@ -70,12 +67,14 @@ int32_t CDibImage::ReadTiff(FILE* file, const char* name, const uint8_t* data, i
   TIFFGetFieldDefaulted(opened, TIFFTAG_PLANARCONFIG, &planar);
   if (samples == 0 || bitsPerSample != 8 || samplesPerPixel != samples) return 0;
   if ((samples > 1 && planar != PLANARCONFIG_CONTIG) || TIFFIsTiled(opened) != 0) return 0;
-  if (width == 0 || height == 0) return 0;
+  if (!StoreFits(width, height, samples == 3 ? 24 : 8)) return 0;
 
   const uint64_t rowBytes = static_cast<uint64_t>(width) * samples;
   const uint64_t stripSize = TIFFStripSize64(opened);
   const uint64_t stripCount = TIFFNumberOfStrips(opened);
-  if (stripSize == 0 || stripCount == 0 || stripSize > kMaxStripBytes / stripCount) return 0;
+  // The strips together are no larger than the image's store may be.
+  const auto maxStripBytes = static_cast<uint64_t>(kMaxReadStoreBytes);
+  if (stripSize == 0 || stripCount == 0 || stripSize > maxStripBytes / stripCount) return 0;
   // Strips of whole rows that together hold the image (8-bit contiguous
   // samples always give that; anything else is not read).
   const uint64_t rowsPerStrip = stripSize / rowBytes;

@@ -1,0 +1,23 @@
+// Bounds that readers apply to sizes declared by their input before they
+// allocate for it.
+#pragma once
+
+#include <cstdint>
+
+#include "src/image/dib_image.h"
+
+// Largest pixel store a reader creates. Fuzzing builds use a smaller bound so
+// that a header declaring a huge picture cannot exhaust the fuzzer's memory.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr int64_t kMaxReadStoreBytes = int64_t{1} << 28;
+#else
+constexpr int64_t kMaxReadStoreBytes = INT32_MAX;
+#endif
+
+// True when a width x height image of this bit count has a store of at most
+// kMaxReadStoreBytes; width and height must be at least 1.
+[[nodiscard]] inline bool StoreFits(int64_t width, int64_t height, int32_t bitCount) {
+  if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX) return false;
+  const int64_t stride = StrideFor(width, bitCount);  // at most 4 x 2^31 + 3
+  return stride <= kMaxReadStoreBytes / height;
+}
