@@ -320,3 +320,31 @@ TEST(ExposureSamplers, EachDepthTurnsPixelsIntoItsValues) {
   EXPECT_EQ((std::vector<int>{out[0], out[1], out[2]}), (std::vector<int>{10, 20, 30}));
   EXPECT_EQ(AreaAverageGrayFromGray8(1, 1, 1.0f, &p8), 3);
 }
+
+TEST(ExposureToken, NodePositionsJustRightOfANegativeWholeNumberRoundDownByOne) {
+  // At this tilt token pixel (10, 0) maps to u = -0.99999994, a hair right of
+  // node column -1: its nodes are columns -1 and 0, not -2 and -1. With the
+  // origin at column 0 the pixel lies on the source's left edge and takes the
+  // node inside, not the fill that a node column of -2 would give.
+  const uint32_t angleBits = 0x3CA343DEu;
+  float angle = 0;
+  std::memcpy(&angle, &angleBits, sizeof angle);
+  std::vector<uint8_t> bytes(200 * 200, 200);
+  for (int outBits : {8, 24}) {
+    TokenWarpParams p = Source(bytes, 200, 200, 8);
+    std::vector<RGBQUAD> palette(256, RGBQUAD{200, 200, 200, 0});
+    p.palette = palette.data();
+    p.outWidth = kW;
+    p.outHeight = kH;
+    p.outBitCount = outBits;
+    p.scale = 1000;
+    p.angle = angle;
+    p.originX = 0;
+    p.originY = 100;
+    std::vector<uint8_t> out(static_cast<size_t>(kW * kH * outBits / 8));
+    p.outPixels = out.data();
+    ASSERT_EQ(outBits == 8 ? WarpTokenGray8(&p) : WarpTokenRgb24(&p), 1);
+    const uint8_t* pixel = out.data() + static_cast<size_t>(10 * outBits / 8);
+    EXPECT_GE(pixel[0], 199) << outBits;
+  }
+}
