@@ -120,7 +120,7 @@ int32_t WarpToken(TokenWarpParams* params, int channels) {
   if (depth != 24 && depth != 16 && depth != 15 && depth != 8) return 0;
   const float cosA = static_cast<float>(std::cos(p.angle));
   const float sinA = static_cast<float>(std::sin(p.angle));
-  const float s = static_cast<float>(p.scale) / 1000.0f;
+  const float s = static_cast<float>(p.scale / 1000.0);  // rounded once: scale need not be a float
   const int64_t gridW = static_cast<int64_t>(p.srcWidth / static_cast<double>(s));
   const int64_t gridH = static_cast<int64_t>(p.srcHeight / static_cast<double>(s));
   const bool reducing = p.scale >= 1000;

@@ -348,3 +348,25 @@ TEST(ExposureToken, NodePositionsJustRightOfANegativeWholeNumberRoundDownByOne) 
     EXPECT_GE(pixel[0], 199) << outBits;
   }
 }
+
+TEST(ExposureToken, SourcePixelsPerTokenPixelAreTheScaleOverAThousandRoundedOnce) {
+  // scale 16777219 is not a float: s must be 16777.219 rounded to a float
+  // (16777.2188), not the rounded scale divided in float (16777.2207). With
+  // the correct s a source 536871 pixels wide holds 32 whole cells, so node
+  // column 31 lies inside: token pixel (28, 50) on it takes the cell's
+  // (dark) average and not the white fill.
+  std::vector<uint8_t> bytes(536871, 255);
+  TokenWarpParams p = Source(bytes, 536871, 1, 8);
+  p.outWidth = kW;
+  p.outHeight = kH;
+  p.outBitCount = 8;
+  p.scale = 16777219;
+  p.originX = 31 - 16;
+  p.originY = -1 - 20;
+  p.fill = 0x00FFFFFFu;
+  std::vector<uint8_t> out(kW * kH);
+  p.outPixels = out.data();
+  ASSERT_EQ(WarpTokenGray8(&p), 1);
+  EXPECT_EQ(out[50 * kW + 28], 0);
+  EXPECT_EQ(out[50 * kW + 29], 255);  // node column 32 is past the last whole cell
+}
