@@ -370,3 +370,15 @@ TEST(ExposureToken, SourcePixelsPerTokenPixelAreTheScaleOverAThousandRoundedOnce
   EXPECT_EQ(out[50 * kW + 28], 0);
   EXPECT_EQ(out[50 * kW + 29], 255);  // node column 32 is past the last whole cell
 }
+
+TEST(ExposureSamplers, CellEdgesAreTheExactProductRoundedToAFloat) {
+  // Cell 16777217 at s = 1.5: the left edge is 25165825.5 rounded to a float,
+  // 25165826, not 16777217 rounded first (16777216) times 1.5. Only columns
+  // 25165826 and 25165827 hold 90; one row, so the total is 180 over 2.25.
+  const int width = 25165830;
+  std::vector<uint8_t> row(static_cast<size_t>(width), 0);
+  row[25165826] = 90;
+  row[25165827] = 90;
+  TokenWarpParams p = Source(row, width, 1, 8);
+  EXPECT_EQ(AreaAverageGrayFromGray8(16777217, 0, 1.5f, &p), 80);
+}
