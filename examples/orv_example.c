@@ -1,7 +1,8 @@
 /* The main example: makes a portrait and a fingerprint-like pattern, writes
  * them, reads them back, derives a token face aligned on the eyes, and
- * writes it as JPEG and JPEG 2000; the fingerprint goes out as
- * fingerprint-profile JPEG 2000. Prints every file it made.
+ * writes it as JPEG, as a region-of-interest JPEG within a byte budget and as
+ * JPEG 2000; the fingerprint goes out as fingerprint-profile JPEG 2000 and
+ * as WSQ. Prints every file it made.
  * Usage: orv_example OUTPUT_FOLDER */
 #include <math.h>
 #include <stdio.h>
@@ -113,11 +114,18 @@ int main(int argc, char** argv) {
        report("token.jp2");
   ok = ok && check("OrvWriteJpegFileA", OrvWriteJpegFileA(face, path_of("portrait.jpg"), 85)) &&
        report("portrait.jpg");
+  /* The token as a region-of-interest JPEG: the face sharper than the
+     background, its qualities searched to fit 6000 bytes. */
+  ok = ok && check("OrvWriteJpegROITokenFileA", OrvWriteJpegROITokenFileA(token, path_of("token-roi.jpg"), 6000, 0)) &&
+       report("token-roi.jpg");
 
   /* Fingerprint: the fingerprint profile of JPEG 2000 at half the raw size
    (its fixed layer rates need a quality of at least 35). */
   ok = ok && check("OrvWriteFPJpeg2000FileA", OrvWriteFPJpeg2000FileA(finger, path_of("finger.jp2"), 50)) &&
        report("finger.jp2");
+  /* And as WSQ at a compression ratio of 15. */
+  ok = ok && check("OrvWriteWsqFileA", OrvWriteWsqFileA(finger, path_of("finger.wsq"), 15.0f)) &&
+       report("finger.wsq");
 
   OrvDestroyImageHandle(face);
   OrvDestroyImageHandle(token);

@@ -1,9 +1,9 @@
 #include "src/formats/gif_decoder.h"
 
 #include <cstring>
-#include <limits>
 #include <new>
 
+#include "src/formats/read_limits.h"
 #include "src/image/dib_image.h"
 
 namespace {
@@ -278,8 +278,9 @@ bool ReadStream(GifContext* ctx, GifImagePtr* out) {
   record->height = static_cast<int32_t>(Le16(screen + 2));
   if ((screen[4] & 0x80) != 0 && !GifReadColorMap(ctx, 2 << (screen[4] & 7), record)) return false;
   // The screen becomes a 24-bit image: one whose store could not be made is
-  // refused before its raster is.
-  if (StrideFor(record->width, 24) * record->height > std::numeric_limits<int32_t>::max()) return false;
+  // refused before its raster is. (A screen of width or height 0 is read and
+  // refused after the image is made.)
+  if (record->width > 0 && record->height > 0 && !StoreFits(record->width, record->height, 24)) return false;
   const size_t rasterBytes = static_cast<size_t>(record->width) * static_cast<size_t>(record->height);
   if (rasterBytes > 0) {
     record->pixels = static_cast<uint8_t*>(std::calloc(rasterBytes, 1));

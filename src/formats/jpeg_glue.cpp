@@ -123,7 +123,40 @@ void term_memory_destination(j_compress_ptr cinfo) noexcept {
   }
 }
 
+// The library calls of an encode. Locals are plain data: error_exit jumps
+// over this frame back to jpeg_encode_rows.
+int encode_steps(JpegCompressor& c, const JpegEncodeJob& job) {
+  jpeg_compress_struct* info = &c.info;
+  jpeg_create_compress(info);
+  if (job.file != nullptr)
+    jpeg_stdio_dest(info, job.file);
+  else
+    jpeg_memory_dest(info, job.block, job.size);
+  info->image_width = job.width;
+  info->image_height = job.height;
+  info->input_components = job.components;
+  // B, G, R samples go in as they are; the library converts from them (a
+  // colour image is coded as YCbCr).
+  info->in_color_space = job.components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
+  jpeg_set_defaults(info);
+  job.setQuality(info, job.context);
+  jpeg_start_compress(info, TRUE);
+  if (job.velkoraMarker)
+    jpeg_write_marker(info, kVelkoraMarker, reinterpret_cast<const JOCTET*>(kVelkoraText), kVelkoraLength);
+  while (info->next_scanline < info->image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(job.topRow + static_cast<ptrdiff_t>(info->next_scanline) * job.rowStep);
+    if (jpeg_write_scanlines(info, &row, 1) != 1) return 0;
+  }
+  jpeg_finish_compress(info);
+  return 1;
+}
+
 }  // namespace
+
+int jpeg_encode_rows(JpegCompressor& c, const JpegEncodeJob& job) {
+  if (setjmp(c.errors.jump) != 0) return 0;
+  return encode_steps(c, job);
+}
 
 jpeg_error_mgr* jpeg_silent_errors(JpegErrorManager* errors) {
   jpeg_std_error(&errors->pub);

@@ -75,3 +75,26 @@ struct JpegDecompressor {
   JpegDecompressor(const JpegDecompressor&) = delete;
   JpegDecompressor& operator=(const JpegDecompressor&) = delete;
 };
+
+// One encode of 8-bit grey or B, G, R rows. The destination is file when
+// it is not null, else the memory block of jpeg_memory_dest (*block, *size).
+// setQuality(info, context) runs after jpeg_set_defaults and before
+// jpeg_start_compress; the APP5 marker follows the JFIF segment when asked.
+struct JpegEncodeJob {
+  const uint8_t* topRow;  // the top image row
+  ptrdiff_t rowStep;      // bytes from a row to the one below it (negative for bottom-up stores)
+  uint32_t width;
+  uint32_t height;
+  int components;  // 1 or 3
+  FILE* file;
+  uint8_t** block;
+  uint32_t* size;
+  void (*setQuality)(jpeg_compress_struct* info, const void* context);
+  const void* context;
+  bool velkoraMarker;
+};
+
+// Creates the compression object of c and encodes; 1 written, 0 after a
+// library error (c then still holds the object, which its destructor
+// destroys; a memory block may hold part of the output).
+[[nodiscard]] int jpeg_encode_rows(JpegCompressor& c, const JpegEncodeJob& job);

@@ -19,53 +19,24 @@ uint8_t* NewBlock(size_t bytes) {
 
 bool IsTokenDepth(int32_t components) { return components == 1 || components == 3; }
 
-// What one encode writes: the image, the destination and the qualities
-// (baseQuality < 0: plain tables).
-struct EncodeJob {
-  const uint8_t* pixels;
-  int32_t width, height, components;
-  FILE* file;
-  uint8_t** out;
-  uint32_t* size;
-  int32_t quality, baseQuality;
+// The qualities of one encode (baseQuality < 0: plain tables). Baseline
+// tables are forced, so every entry stays within 1..255.
+struct TokenQuality {
+  int32_t quality;
+  int32_t baseQuality;
 };
 
-// The library calls of an encode; plain locals only (see jpeg_glue.h).
-int32_t EncodeSteps(JpegCompressor& c, const EncodeJob& job) {
-  jpeg_compress_struct* info = &c.info;
-  jpeg_create_compress(info);
-  if (job.file != nullptr)
-    jpeg_stdio_dest(info, job.file);
-  else
-    jpeg_memory_dest(info, job.out, job.size);
-  info->image_width = static_cast<JDIMENSION>(job.width);
-  info->image_height = static_cast<JDIMENSION>(job.height);
-  info->input_components = job.components;
-  // B, G, R samples go in as they are; the library converts from them.
-  info->in_color_space = job.components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
-  jpeg_set_defaults(info);
-  if (job.baseQuality < 0) {
-    jpeg_set_quality(info, job.quality, TRUE);
-  } else {
-    QuantSaveArea save{};
-    jpeg_set_quality(info, job.baseQuality, TRUE);
-    SaveBaseQuantTables(info, &save);
-    jpeg_set_quality(info, job.quality, TRUE);
-    AlignQuantTables(info, &save);
+void SetTokenQuality(jpeg_compress_struct* info, const void* context) {
+  const auto& q = *static_cast<const TokenQuality*>(context);
+  if (q.baseQuality < 0) {
+    jpeg_set_quality(info, q.quality, TRUE);
+    return;
   }
-  jpeg_start_compress(info, TRUE);
-  const size_t rowBytes = static_cast<size_t>(job.width) * static_cast<size_t>(job.components);
-  while (info->next_scanline < info->image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(job.pixels + info->next_scanline * rowBytes);
-    if (jpeg_write_scanlines(info, &row, 1) != 1) return 0;
-  }
-  jpeg_finish_compress(info);
-  return 1;
-}
-
-int32_t RunEncode(JpegCompressor& c, const EncodeJob& job) {
-  if (setjmp(c.errors.jump) != 0) return 0;
-  return EncodeSteps(c, job);
+  QuantSaveArea save{};
+  jpeg_set_quality(info, q.baseQuality, TRUE);
+  SaveBaseQuantTables(info, &save);
+  jpeg_set_quality(info, q.quality, TRUE);
+  AlignQuantTables(info, &save);
 }
 
 // What one decode reads and where it stores the result.
@@ -325,8 +296,20 @@ void JPU::SetRoiQualities3(int32_t background, int32_t middle, int32_t face) {
 
 int32_t JPU::Encode(FILE* file, uint8_t** out, uint32_t* outSize, int32_t quality, int32_t baseQuality) {
   if (pixels == nullptr || width < 1 || height < 1 || !IsTokenDepth(components)) return 0;
+  const TokenQuality q{quality, baseQuality};
+  const JpegEncodeJob job{pixels,
+                          static_cast<ptrdiff_t>(width) * components,
+                          static_cast<uint32_t>(width),
+                          static_cast<uint32_t>(height),
+                          components,
+                          file,
+                          out,
+                          outSize,
+                          SetTokenQuality,
+                          &q,
+                          false};
   JpegCompressor c;
-  return RunEncode(c, EncodeJob{pixels, width, height, components, file, out, outSize, quality, baseQuality});
+  return jpeg_encode_rows(c, job);
 }
 
 namespace {

@@ -1,11 +1,12 @@
 // TIFF reading: 8-bit grey, palette and RGB images in strips, through
 // libtiff over the client layer of tiff_client.h.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 
+#include "src/formats/read_limits.h"
 #include "src/formats/tiff_client.h"
 #include "src/image/dib_image.h"
 #include "src/platform/file_descriptor.h"
@@ -19,9 +20,6 @@ struct TiffCloser {
 struct FreeDeleter {
   void operator()(uint8_t* p) const { std::free(p); }
 };
-
-// The decoded strips together must fit the image store's limit.
-constexpr uint64_t kMaxStripBytes = std::numeric_limits<int32_t>::max();
 
 // Samples a pixel has for the photometric interpretations the reader shows,
 // 0 for the others: 1 for WhiteIsZero, BlackIsZero and Palette, 3 for RGB.
@@ -69,24 +67,24 @@ int32_t CDibImage::ReadTiff(FILE* file, const char* name, const uint8_t* data, i
   TIFFGetFieldDefaulted(opened, TIFFTAG_PLANARCONFIG, &planar);
   if (samples == 0 || bitsPerSample != 8 || samplesPerPixel != samples) return 0;
   if ((samples > 1 && planar != PLANARCONFIG_CONTIG) || TIFFIsTiled(opened) != 0) return 0;
-  if (width == 0 || height == 0) return 0;
+  if (!StoreFits(width, height, samples == 3 ? 24 : 8)) return 0;
 
   const uint64_t rowBytes = static_cast<uint64_t>(width) * samples;
   const uint64_t stripSize = TIFFStripSize64(opened);
   const uint64_t stripCount = TIFFNumberOfStrips(opened);
-  if (stripSize == 0 || stripCount == 0 || stripSize > kMaxStripBytes / stripCount) return 0;
-  const uint64_t total = stripSize * stripCount;
-  if (total < rowBytes * height) return 0;  // (rowBytes * height <= total: no overflow)
+  // The strips together are no larger than the image's store may be.
+  const auto maxStripBytes = static_cast<uint64_t>(kMaxReadStoreBytes);
+  if (stripSize == 0 || stripCount == 0 || stripSize > maxStripBytes / stripCount) return 0;
+  // Strips of whole rows that together hold the image (8-bit contiguous
+  // samples always give that; anything else is not read).
+  const uint64_t rowsPerStrip = stripSize / rowBytes;
+  if (stripSize % rowBytes != 0 || rowsPerStrip * stripCount < height) return 0;
 
+  // Each strip is decoded into one strip buffer and its rows go straight
+  // to the image: the image is made first and emptied again on a failure.
   // Zeroed, so a strip that decodes short leaves zeros rather than garbage.
-  const std::unique_ptr<uint8_t, FreeDeleter> strips(static_cast<uint8_t*>(std::calloc(total, 1)));
-  if (strips == nullptr) throw std::bad_alloc();
-  for (uint64_t s = 0; s < stripCount; ++s) {
-    if (TIFFReadEncodedStrip(opened, static_cast<uint32_t>(s), strips.get() + s * stripSize,
-                             static_cast<tmsize_t>(-1)) < 0)
-      return 0;
-  }
-
+  const std::unique_ptr<uint8_t, FreeDeleter> strip(static_cast<uint8_t*>(std::calloc(stripSize, 1)));
+  if (strip == nullptr) throw std::bad_alloc();
   const auto w = static_cast<int32_t>(width);
   const auto h = static_cast<int32_t>(height);
   Create(w, h, samples == 3 ? 24 : 8, 1);
@@ -95,19 +93,27 @@ int32_t CDibImage::ReadTiff(FILE* file, const char* name, const uint8_t* data, i
     return 0;
   }
   const size_t stride = static_cast<size_t>(Stride());
-  for (int32_t k = 0; k < h; ++k) {
-    const uint8_t* in = strips.get() + static_cast<size_t>(k) * rowBytes;
-    uint8_t* out = bits + static_cast<size_t>(h - 1 - k) * stride;
-    if (samples == 3) {
-      for (int32_t x = 0; x < w; ++x, in += 3, out += 3) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
+  for (uint64_t s = 0; s < stripCount; ++s) {
+    if (TIFFReadEncodedStrip(opened, static_cast<uint32_t>(s), strip.get(), static_cast<tmsize_t>(-1)) < 0) {
+      Reset();
+      return 0;
+    }
+    const uint64_t first = s * rowsPerStrip;
+    const uint64_t last = std::min<uint64_t>(height, first + rowsPerStrip);
+    for (uint64_t k = first; k < last; ++k) {
+      const uint8_t* in = strip.get() + (k - first) * rowBytes;
+      uint8_t* out = bits + (height - 1 - k) * stride;
+      if (samples == 3) {
+        for (int32_t x = 0; x < w; ++x, in += 3, out += 3) {
+          out[0] = in[2];
+          out[1] = in[1];
+          out[2] = in[0];
+        }
+      } else if (photometric == PHOTOMETRIC_MINISWHITE) {
+        for (int32_t x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(255 - in[x]);
+      } else {
+        std::memcpy(out, in, static_cast<size_t>(w));
       }
-    } else if (photometric == PHOTOMETRIC_MINISWHITE) {
-      for (int32_t x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(255 - in[x]);
-    } else {
-      std::memcpy(out, in, static_cast<size_t>(w));
     }
   }
   // Create gave 8-bit images the grey ramp: palette images show their indices.

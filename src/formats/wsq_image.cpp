@@ -64,10 +64,7 @@ bool CDibImage::WriteWsqMemory(uint8_t** out, int32_t* size, float ratio) {
 int32_t CDibImage::WriteWsqFile(const char* path, float ratio) {
   uint8_t* block = nullptr;
   int32_t length = 0;
-  if (!WriteWsqMemory(&block, &length, ratio)) {
-    std::free(block);
-    return 0;
-  }
+  if (!WriteWsqMemory(&block, &length, ratio)) return 0;  // the encoder leaves no block on failure
   FILE* file = std::fopen(path, "wb");
   if (file == nullptr) {
     std::free(block);
@@ -94,7 +91,7 @@ bool CDibImage::ReadWsqMemory(const uint8_t* data, int32_t length) {
   } catch (...) {
     code = -1;
   }
-  std::unique_ptr<uint8_t, void (*)(void*)> decoded(pixels, std::free);
+  const WsqMallocPtr<uint8_t> decoded(pixels);
   if (code != 0) return false;
   if (static_cast<int64_t>(pixelCount) != static_cast<int64_t>(width) * height)
     std::printf("Width x Height is not the same as the image size\n");

@@ -54,8 +54,11 @@ int32_t CDibImage::Draw(HDC dc, const RECT* dst, const RECT* src) {
   RealizePalette(dc, FALSE);
   const SourceArea a = ClampSource(*src, GetWidth(), GetHeight());
   SetStretchBltMode(dc, COLORONCOLOR);
-  // StretchDIBits counts source rows from the bottom of the stored rows.
-  const int32_t bottom = GetHeight() - a.top - a.height;
+  // StretchDIBits counts source rows from the bottom of the stored rows. For
+  // a start far above the image (a negative bottom edge) the turned row
+  // passes 32 bits; it is held at the largest, which lies above it too.
+  const auto bottom = static_cast<int32_t>(std::clamp<int64_t>(
+      static_cast<int64_t>(GetHeight()) - a.top - a.height, INT32_MIN, INT32_MAX));
   StretchDIBits(dc, dst->left, dst->top, Extent(dst->left, dst->right), Extent(dst->top, dst->bottom), a.left, bottom,
                 a.width, a.height, bits, reinterpret_cast<const BITMAPINFO*>(header), DIB_RGB_COLORS, SRCCOPY);
   return 1;

@@ -2,6 +2,15 @@
 
 #include <cstring>
 
+namespace {
+
+// Create refuses these and keeps what the buffer held.
+bool CreateRefuses(VARTYPE vt, UINT dims, const SAFEARRAYBOUND* bounds) {
+  return dims == 0 || bounds == nullptr || (vt & 0x7000) != 0 || vt == VT_EMPTY || vt == VT_NULL;
+}
+
+}  // namespace
+
 SafeArrayBuffer::SafeArrayBuffer() { VariantInit(&value); }
 
 SafeArrayBuffer::~SafeArrayBuffer() {
@@ -19,7 +28,7 @@ VARIANT* SafeArrayBuffer::Detach(VARIANT* out) {
 }
 
 void SafeArrayBuffer::Create(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds) {
-  if (dims == 0 || bounds == nullptr || (vt & 0x7000) != 0 || vt == VT_EMPTY || vt == VT_NULL) return;
+  if (CreateRefuses(vt, dims, bounds)) return;
   UnlockCompletely();
   Clear();
   SAFEARRAY* array = SafeArrayCreate(vt, dims, bounds);
@@ -31,6 +40,8 @@ void SafeArrayBuffer::Create(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds) {
 void SafeArrayBuffer::CreateOneDim(VARTYPE vt, UINT count, const void* source, LONG lowerBound) {
   if (count == 0) return;
   SAFEARRAYBOUND bound{count, lowerBound};
+  // A refused Create keeps the old array, which is no place for the source.
+  if (CreateRefuses(vt, 1, &bound)) return;
   Create(vt, 1, &bound);
   if (!HasArray() || source == nullptr) return;
   void* data = nullptr;

@@ -29,8 +29,9 @@ bool CDibImage::Scale(SafeArrayBuffer* out, int32_t width, int32_t height, int32
                       uint32_t fill) {
   if (out == nullptr || (bitCount != 8 && bitCount != 24) || width < 1 || height < 1) return false;
   // The output is at most 2^31 - 1 bits, as its byte count is formed in 32
-  // bits from width x height x bitCount.
-  if (static_cast<int64_t>(width) * height * bitCount > INT32_MAX) return false;
+  // bits from width x height x bitCount. Compared without forming the
+  // product, which can pass 64 bits.
+  if (static_cast<int64_t>(width) * height > INT32_MAX / bitCount) return false;
   const int64_t w = GetWidth();
   const int64_t h = GetHeight();
   if (w < 1 || h < 1 || bits == nullptr) return false;

@@ -153,8 +153,12 @@ int32_t CDibImage::Warp(SafeArrayBuffer* out, int32_t width, int32_t height, int
                         int32_t p1y, int32_t p2x, int32_t p2y, int32_t q1x, int32_t q1y, int32_t q2x, int32_t q2y,
                         uint32_t fill) {
   if (out == nullptr || width < 1 || height < 1 || width > kMaxWarpSide || height > kMaxWarpSide) return 0;
-  const int64_t n = static_cast<int64_t>(width) * height * bitCount / 8;
-  if (n < 1 || n > INT32_MAX) return 0;
+  // The byte count, checked against its limit before the multiplication by
+  // the bit count, which could pass 64 bits.
+  const int64_t count = static_cast<int64_t>(width) * height;
+  if (bitCount < 1 || count > (static_cast<int64_t>(INT32_MAX) * 8 + 7) / bitCount) return 0;
+  const int64_t n = count * bitCount / 8;
+  if (n < 1) return 0;
 
   SafeArrayBuffer result;
   result.CreateOneDim(VT_UI1, static_cast<UINT>(n), nullptr, 0);

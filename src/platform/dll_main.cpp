@@ -1,5 +1,6 @@
-// Entry point of orvimage.dll. Loading and unloading set up and tear down
-// nothing of the library's own.
+// The entry point of the Windows DLL. It returns TRUE for every reason and
+// does nothing else: the library sets nothing up when it is loaded and tears
+// nothing down when it is unloaded. Other platforms have no such entry point.
 #include "src/platform/win32.h"
 
 #if defined(_WIN32)

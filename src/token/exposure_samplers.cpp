@@ -15,9 +15,11 @@ namespace {
 template <int Channels, typename Value>
 void AreaAverage(int32_t cellX, int32_t cellY, float s, const TokenWarpParams* p, int32_t bytesPerPixel,
                  Value value, uint8_t* out) {
-  const float x0 = static_cast<float>(cellX) * s;
+  // The products in double, then rounded once: a cell index above 2^24 is
+  // not a float, and rounding it first would move the cell.
+  const float x0 = static_cast<float>(static_cast<double>(cellX) * s);
   const float x1 = x0 + s;
-  const float y0 = static_cast<float>(cellY) * s;
+  const float y0 = static_cast<float>(static_cast<double>(cellY) * s);
   const float y1 = y0 + s;
   const int64_t ix0 = static_cast<int64_t>(x0);
   const int64_t ix1 = static_cast<int64_t>(x1);

@@ -120,7 +120,7 @@ int32_t WarpToken(TokenWarpParams* params, int channels) {
   if (depth != 24 && depth != 16 && depth != 15 && depth != 8) return 0;
   const float cosA = static_cast<float>(std::cos(p.angle));
   const float sinA = static_cast<float>(std::sin(p.angle));
-  const float s = static_cast<float>(p.scale) / 1000.0f;
+  const float s = static_cast<float>(p.scale / 1000.0);  // rounded once: scale need not be a float
   const int64_t gridW = static_cast<int64_t>(p.srcWidth / static_cast<double>(s));
   const int64_t gridH = static_cast<int64_t>(p.srcHeight / static_cast<double>(s));
   const bool reducing = p.scale >= 1000;
@@ -149,8 +149,10 @@ int32_t WarpToken(TokenWarpParams* params, int channels) {
       const int32_t ty = y - 50 - (p.outHeight - 100) / 2;
       const float u = static_cast<float>(tx * static_cast<double>(cosA) - ty * static_cast<double>(sinA) + 16);
       const float v = static_cast<float>(tx * static_cast<double>(sinA) + ty * static_cast<double>(cosA) + 20);
-      const int32_t ix = u >= 0 ? static_cast<int32_t>(u) : static_cast<int32_t>(u - 1);
-      const int32_t iy = v >= 0 ? static_cast<int32_t>(v) : static_cast<int32_t>(v - 1);
+      // u - 1 in double: in float a u just right of -1 (or -2, -4, ...) would
+      // round onto the whole number below and move one node too far.
+      const int32_t ix = u >= 0 ? static_cast<int32_t>(u) : static_cast<int32_t>(static_cast<double>(u) - 1);
+      const int32_t iy = v >= 0 ? static_cast<int32_t>(v) : static_cast<int32_t>(static_cast<double>(v) - 1);
       float wx = static_cast<float>(ix + 1) - u;
       float wy = static_cast<float>(iy + 1) - v;
       const int64_t gx = static_cast<int64_t>(p.originX) + ix;

@@ -44,7 +44,8 @@ inline IVideoCapture* CaptureOf(const HandleRecord* h) { return static_cast<IVid
 // IUnknown (in-process, handler or local server), OleRun, QueryInterface for
 // iid, Release of the IUnknown. On success *object holds the iid interface
 // with one reference; on failure it is NULL and the failing step's code is
-// returned (E_NOINTERFACE also for a NULL interface that came with success).
+// returned: E_POINTER when creation gave no object, E_NOINTERFACE when the
+// interface query gave none although it succeeded.
 HRESULT CreateComponentObject(REFCLSID clsid, REFIID iid, void** object);
 
 // Camera property of the exposure, and the camera-control flags.

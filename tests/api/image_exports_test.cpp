@@ -283,3 +283,36 @@ TEST_F(ImageExports, FileWriterPattern) {
   EXPECT_EQ(WriteToFile(StatusBitmapFailed, [] { return 0; }), StatusBitmapFailed);
   EXPECT_EQ(WriteToFile(StatusBitmapFailed, [] { return -1; }), StatusBitmapFailed);
 }
+
+TEST_F(ImageExports, ImageBufferRowsAndBytesOfEveryDepth) {
+  struct Case {
+    int32_t bitCount;
+    int32_t bytesPerPixel;  // as handed out; 0 below 8 bits
+    int32_t stride;         // of the store, width 3
+  };
+  const Case cases[] = {{1, 0, 3}, {4, 0, 3}, {8, 1, 4}, {15, 2, 8}, {16, 2, 8}, {24, 3, 12}, {32, 4, 12}};
+  for (const Case& c : cases) {
+    Handle image;
+    CDibImage* object = ImageOf(image.h);
+    ASSERT_EQ(object->Create(3, 2, c.bitCount, 1), 1);
+    ASSERT_EQ(object->Stride(), c.stride);
+    for (int32_t i = 0; i < 2 * c.stride; ++i) object->bits[i] = static_cast<uint8_t>(i + 1);
+    // Top row first (memory row 1), no padding, 24-bit pixels turned to R, G, B.
+    std::vector<uint8_t> expected;
+    for (int32_t row = 1; row >= 0; --row) {
+      const uint8_t* stored = object->bits + row * c.stride;
+      for (int32_t x = 0; x < 3; ++x) {
+        const uint8_t* p = stored + x * c.bytesPerPixel;
+        if (c.bytesPerPixel == 3) {
+          expected.insert(expected.end(), {p[2], p[1], p[0]});
+        } else {
+          expected.insert(expected.end(), p, p + c.bytesPerPixel);
+        }
+      }
+    }
+    Blob out;
+    ASSERT_EQ(OrvGetImageBuffer(image.h, &out.b), StatusOk) << c.bitCount;
+    EXPECT_EQ(out.Bytes(), expected) << c.bitCount << " bits";
+    EXPECT_EQ(object->store.Array()->cLocks, 1u) << c.bitCount;
+  }
+}

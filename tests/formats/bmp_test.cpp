@@ -67,12 +67,7 @@ std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
 }
 
 std::vector<uint8_t> WriteMemory(CDibImage& image) {
-  uint8_t* buffer = nullptr;
-  int32_t size = 0;
-  EXPECT_EQ(image.WriteBmpMemory(&buffer, &size), 1);
-  std::vector<uint8_t> bytes(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
+  return orvtest::WrittenBytes([&](uint8_t** b, int32_t* n) { return image.WriteBmpMemory(b, n); });
 }
 
 void Fill(CDibImage& image, int seed) {

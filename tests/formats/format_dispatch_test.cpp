@@ -52,12 +52,7 @@ std::vector<uint8_t> SmallBmp() {
   image.Create(2, 1, 24, 1);
   image.bits[0] = 1;
   image.bits[5] = 6;
-  uint8_t* buffer = nullptr;
-  int32_t size = 0;
-  EXPECT_EQ(image.WriteBmpMemory(&buffer, &size), 1);
-  std::vector<uint8_t> bytes(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
+  return orvtest::WrittenBytes([&](uint8_t** b, int32_t* n) { return image.WriteBmpMemory(b, n); });
 }
 
 TEST(ReadDispatch, RecordsFormatAndSizeOnlyOnSuccess) {

@@ -52,6 +52,16 @@ inline bool RunQuiet(const std::string& command) {
   return kPeerToolsCanRun && std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// Runs a Python script (written into dir) with /usr/bin/python3 and the
+// given arguments; true when it exits with 0.
+inline bool RunPython(const std::string& script, const TempDir& dir, const std::vector<std::string>& args) {
+  const std::filesystem::path path = dir / "script.py";
+  std::ofstream(path) << script;
+  std::string command = "/usr/bin/python3 '" + path.string() + "'";
+  for (const std::string& arg : args) command += " '" + arg + "'";
+  return RunQuiet(command);
+}
+
 inline bool HavePillow() {
   static const bool have = RunQuiet("/usr/bin/python3 -c 'import PIL'");
   return have;
@@ -62,7 +72,12 @@ inline bool HaveTiffcp() {
   return have;
 }
 
-// What Pillow makes of the first frame of a file: its mode and size, its
+inline bool HaveTiffinfo() {
+  static const bool have = RunQuiet("command -v tiffinfo");
+  return have;
+}
+
+// What Pillow makes of the first (or last) frame of a file: its mode and size, its
 // own samples (palette indices for mode P) and the image converted to RGB.
 struct PeerImage {
   bool ok = false;
@@ -73,24 +88,21 @@ struct PeerImage {
   std::vector<uint8_t> rgb;
 };
 
-// frame: the frame to decode, -1 for the last one.
-inline PeerImage DecodeWithPillow(const std::filesystem::path& file, const TempDir& scratch, int frame = 0) {
+inline PeerImage DecodeWithPillow(const std::filesystem::path& file, const TempDir& scratch, bool lastFrame = false) {
   PeerImage peer;
   const std::filesystem::path meta = scratch / "pillow-meta.txt";
   const std::filesystem::path raw = scratch / "pillow-raw.bin";
   const std::filesystem::path rgb = scratch / "pillow-rgb.bin";
   const std::string script =
-      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]); f = int(sys.argv[5])\n"
-      "im.seek(getattr(im, 'n_frames', 1) - 1 if f < 0 else f); im.load()\n"
+      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+      "if sys.argv[5] == '1': im.seek(im.n_frames - 1)\n"
+      "im.load()\n"
       "open(sys.argv[3], 'wb').write(im.tobytes())\n"
       "open(sys.argv[4], 'wb').write(im.convert('RGB').tobytes())\n"
       "open(sys.argv[2], 'w').write('%s %d %d' % (im.mode, im.size[0], im.size[1]))\n";
-  const std::filesystem::path scriptPath = scratch / "pillow-decode.py";
-  std::ofstream(scriptPath) << script;
   std::error_code ec;
   std::filesystem::remove(meta, ec);
-  if (!RunQuiet("/usr/bin/python3 '" + scriptPath.string() + "' '" + file.string() + "' '" + meta.string() + "' '" +
-                raw.string() + "' '" + rgb.string() + "' " + std::to_string(frame)))
+  if (!RunPython(script, scratch, {file.string(), meta.string(), raw.string(), rgb.string(), lastFrame ? "1" : "0"}))
     return peer;
   std::ifstream in(meta);
   if (!(in >> peer.mode >> peer.width >> peer.height)) return peer;

@@ -343,8 +343,7 @@ TEST(GifReader, MatchesPillowOnPeerMadeFiles) {
       "p.save(sys.argv[1] + '/transparent.gif', transparency=5)\n"
       "q = g.point(lambda v: v // 32).convert('P'); q.putpalette([(i * 53) % 256 for i in range(24)])\n"
       "q.save(sys.argv[1] + '/eight.gif')\n";
-  std::ofstream(dir / "make.py") << make;
-  ASSERT_TRUE(peers::RunQuiet("/usr/bin/python3 '" + (dir / "make.py").string() + "' '" + dir.path().string() + "'"));
+  ASSERT_TRUE(peers::RunPython(make, dir, {dir.path().string()}));
   for (const char* name : {"plain.gif", "interlaced.gif", "transparent.gif", "eight.gif"}) {
     SCOPED_TRACE(name);
     const auto path = dir / name;
@@ -475,6 +474,23 @@ TEST_F(GifCorpus, NotesOfTheCorpus) {
     EXPECT_EQ(multi.GetBitCount(), 24) << name;
     EXPECT_EQ(multi.GetWidth(), size.first) << name;
     EXPECT_EQ(multi.GetHeight(), size.second) << name;
+  }
+}
+
+// Every frame of these covers the whole screen and is opaque: drawn one
+// over the other they leave the last frame, as Pillow shows it.
+TEST_F(GifCorpus, FullScreenAnimationsShowTheirLastFrame) {
+  if (!peers::HavePillow()) GTEST_SKIP() << "needs /usr/bin/python3 with Pillow";
+  peers::TempDir dir;
+  for (const char* name : {"giflib/fire.gif", "image-gif/samples/anim-gr.gif", "image-gif/samples/beacon.gif"}) {
+    SCOPED_TRACE(name);
+    CDibImage image;
+    ASSERT_EQ(Read(name, &image), 1);
+    const peers::PeerImage first = peers::DecodeWithPillow(root_ / name, dir);
+    const peers::PeerImage last = peers::DecodeWithPillow(root_ / name, dir, true);
+    ASSERT_TRUE(first.ok && last.ok);
+    EXPECT_TRUE(peers::TopDownRows(image) == peers::SwapRedBlue(last.rgb));
+    EXPECT_FALSE(peers::TopDownRows(image) == peers::SwapRedBlue(first.rgb));
   }
 }
 

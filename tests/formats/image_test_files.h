@@ -48,6 +48,19 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The bytes of a memory writer of CDibImage: write(&buffer, &size) must
+// return 1; its std::malloc block is freed.
+template <typename Write>
+std::vector<uint8_t> WrittenBytes(Write&& write) {
+  uint8_t* buffer = nullptr;
+  int32_t size = 0;
+  const int32_t result = write(&buffer, &size);
+  std::vector<uint8_t> bytes;
+  if (result == 1 && buffer != nullptr && size > 0) bytes.assign(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
+}
+
 // An image handle destroyed at the end of the scope.
 struct Handle {
   HandleRecord* h = nullptr;

@@ -72,10 +72,13 @@ void Put16(std::vector<uint8_t>* b, uint32_t v) {
 }
 
 std::vector<uint8_t> Box(const char* type, const std::vector<uint8_t>& contents) {
-  std::vector<uint8_t> b;
-  Put32(&b, static_cast<uint32_t>(8 + contents.size()));
-  b.insert(b.end(), type, type + 4);
-  b.insert(b.end(), contents.begin(), contents.end());
+  std::vector<uint8_t> b(8 + contents.size());
+  const uint32_t size = static_cast<uint32_t>(b.size());
+  for (int i = 0; i < 4; ++i) {
+    b[i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+    b[4 + i] = static_cast<uint8_t>(type[i]);
+  }
+  std::copy(contents.begin(), contents.end(), b.begin() + 8);
   return b;
 }
 

@@ -14,12 +14,7 @@ namespace {
 using orvtest::TempDir;
 
 std::vector<uint8_t> WriteJpeg(CDibImage& image, int32_t quality) {
-  uint8_t* buffer = nullptr;
-  int32_t size = 0;
-  EXPECT_EQ(image.WriteJpegMemory(&buffer, &size, quality), 1);
-  std::vector<uint8_t> bytes(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
+  return orvtest::WrittenBytes([&](uint8_t** b, int32_t* n) { return image.WriteJpegMemory(b, n, quality); });
 }
 
 // An image of the test picture loaded through OrvLoadRaw's path.

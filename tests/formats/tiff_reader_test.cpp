@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <unistd.h>
 #endif
 
 #include <cstdio>
@@ -253,6 +254,37 @@ TEST(TiffReader, RefusesWhatItCannotShowAndBrokenFiles) {
   }
 }
 
+// libtiff complains about each of these (unknown tags, bad directories,
+// tiles read as strips); nothing may reach standard error.
+TEST(TiffReader, PrintsNothing) {
+  TiffSpec tiled;
+  tiled.tiled = true;
+  tiled.width = 20;
+  TiffSpec lost;
+  lost.directoryOffset = 1 << 20;
+  TiffSpec stripLost;
+  stripLost.stripOffset = 1 << 20;
+  std::vector<std::vector<uint8_t>> inputs = {MakeTiff(tiled, {}), MakeTiff(lost, {}), MakeTiff(stripLost, {}),
+                                              {'M', 'M', 0, 42, 0xFF, 0, 0, 0}};
+  inputs[0][inputs[0].size() - 30] ^= 0x5A;  // damage the tile tags' arrays
+  peers::TempDir dir;
+  const auto captured = dir / "stderr.txt";
+  std::fflush(stderr);
+  const int saved = dup(2);
+  FILE* sink = std::fopen(captured.c_str(), "wb");
+  ASSERT_NE(sink, nullptr);
+  dup2(fileno(sink), 2);
+  for (const auto& bytes : inputs) {
+    CDibImage image;
+    EXPECT_EQ(image.ReadTiff(nullptr, nullptr, bytes.data(), static_cast<int32_t>(bytes.size())), 0);
+  }
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::fclose(sink);
+  EXPECT_EQ(std::filesystem::file_size(captured), 0u);
+}
+
 TEST(TiffReader, TruncatedFilesFailAtEveryLength) {
   TiffSpec spec;
   spec.width = 5;
@@ -269,7 +301,7 @@ TEST(TiffReader, TruncatedFilesFailAtEveryLength) {
     CDibImage partial;
     const int32_t result = partial.ReadTiff(nullptr, nullptr, head.empty() ? nullptr : head.data(),
                                             static_cast<int32_t>(head.size()));
-    // Only the last bytes of the directory's tail may go: the strips come first.
+    // A cut libtiff tolerates must still give the whole image, never a part.
     if (result != 0) {
       EXPECT_EQ(peers::TopDownRows(partial), samples) << "cut at " << cut;
     }
@@ -362,8 +394,7 @@ TEST(TiffReader, MatchesPillowOnPeerMadeFiles) {
       ".save(sys.argv[1] + '/RGB.tif')\n"
       "p = g.point(lambda v: v // 16).convert('P'); p.putpalette([(i * 37) % 256 for i in range(768)])\n"
       "p.save(sys.argv[1] + '/P.tif')\n";
-  std::ofstream(dir / "make.py") << make;
-  ASSERT_TRUE(peers::RunQuiet("/usr/bin/python3 '" + (dir / "make.py").string() + "' '" + dir.path().string() + "'"));
+  ASSERT_TRUE(peers::RunPython(make, dir, {dir.path().string()}));
   for (const char* mode : {"L", "RGB", "P"}) {
     for (const char* compression : {"none", "lzw", "packbits"}) {
       SCOPED_TRACE(std::string(mode) + " " + compression);
@@ -384,6 +415,45 @@ TEST(TiffReader, MatchesPillowOnPeerMadeFiles) {
       EXPECT_EQ(peers::TopDownRows(read.fileImage), expected);
     }
   }
+}
+
+// What tiffinfo says of a file's first directory: whether it is one the
+// reader shows (8-bit samples in strips, one a pixel for grey and palette,
+// three interleaved for RGB). Not known when tiffinfo cannot read it.
+struct TiffinfoVerdict {
+  bool known = false;
+  bool showable = false;
+};
+
+TiffinfoVerdict AskTiffinfo(const std::filesystem::path& file) {
+  TiffinfoVerdict verdict;
+  FILE* pipe = popen(("tiffinfo '" + file.string() + "' 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return verdict;
+  std::string text;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
+  pclose(pipe);
+  const size_t second = text.find("TIFF Directory at", text.find("TIFF Directory at") + 1);
+  if (second != std::string::npos) text.resize(second);
+  if (text.find("Image Width:") == std::string::npos) return verdict;
+  const auto number = [&](const char* label, long otherwise) {
+    const size_t at = text.find(label);
+    return at == std::string::npos ? otherwise : std::strtol(text.c_str() + at + std::strlen(label), nullptr, 10);
+  };
+  const size_t photometricAt = text.find("Photometric Interpretation: ");
+  const std::string photometric =
+      photometricAt == std::string::npos ? "min-is-black"
+                                         : text.substr(photometricAt + 28, text.find('\n', photometricAt) - photometricAt - 28);
+  const long samples = photometric == "RGB color" ? 3
+                       : (photometric == "min-is-white" || photometric == "min-is-black" ||
+                          photometric.rfind("palette color", 0) == 0)
+                           ? 1
+                           : 0;
+  verdict.known = true;
+  verdict.showable = samples > 0 && number("Bits/Sample: ", 1) == 8 && number("Samples/Pixel: ", 1) == samples &&
+                     text.find("Tile Width:") == std::string::npos &&
+                     (samples == 1 || text.find("separate image planes") == std::string::npos);
+  return verdict;
 }
 
 // What the reader must make of each corpus file; files not listed need only
@@ -450,6 +520,15 @@ TEST(TiffReader, CorpusFiles) {
     const auto it = expected.find(name);
     if (it == expected.end()) continue;
     ++seen;
+    // The expectations agree with what tiffinfo tells of the file.
+    if (peers::HaveTiffinfo()) {
+      const TiffinfoVerdict verdict = AskTiffinfo(entry.path());
+      if (it->second == Expect::Read) {
+        EXPECT_TRUE(verdict.known && verdict.showable) << "tiffinfo: not an 8-bit strip image";
+      } else if (verdict.known) {
+        EXPECT_FALSE(verdict.showable) << "tiffinfo: an 8-bit strip image";
+      }
+    }
     if (it->second == Expect::Refused) {
       EXPECT_EQ(memoryResult, 0);
       continue;

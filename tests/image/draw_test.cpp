@@ -200,6 +200,10 @@ TEST_F(DrawCalls, SourceRectanglesAreClampedToTheImage) {
       {{10, 0, 105, 79}, "src 10 0 90 80"},
       {{0, 70, 99, 90}, "src 0 0 100 10"},
       {{150, 0, 200, 79}, "src 150 0 1 80"},
+      // A start above the image: the turned y lies far above it, held in
+      // 32 bits.
+      {{0, 0, 99, INT32_MIN}, "src 0 2147483647 100 1"},
+      {{0, INT32_MAX, 99, INT32_MAX}, "src 0 -2147483568 100 1"},
   };
   for (const auto& c : cases) {
     MemoryDc dc;

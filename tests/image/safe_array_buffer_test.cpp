@@ -62,3 +62,19 @@ TEST(SafeArrayBuffer, LockedArrayIsStillFreedByTheDestructor) {
   EXPECT_EQ(buffer->value.parray->cLocks, 2u);
   delete buffer;  // the leak checker of the sanitizer build catches a kept array
 }
+
+TEST(SafeArrayBuffer, RefusedCreateOneDimCopiesNothingIntoTheOldArray) {
+  // A refused type keeps the old array; the source must not be copied into it.
+  const uint8_t source[4] = {1, 2, 3, 4};
+  for (VARTYPE vt : {static_cast<VARTYPE>(VT_EMPTY), static_cast<VARTYPE>(VT_NULL),
+                     static_cast<VARTYPE>(VT_UI1 | VT_ARRAY), static_cast<VARTYPE>(VT_UI1 | VT_BYREF)}) {
+    SafeArrayBuffer buffer;
+    buffer.CreateOneDim(VT_UI1, 8, nullptr, 0);
+    SAFEARRAY* before = buffer.Array();
+    buffer.CreateOneDim(vt, 4, source, 0);
+    ASSERT_EQ(buffer.Array(), before) << "vt " << vt;
+    const auto* bytes = static_cast<const uint8_t*>(buffer.value.parray->pvData);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(bytes[i], 0) << "vt " << vt << " byte " << i;
+    EXPECT_EQ(buffer.value.parray->cLocks, 0u);
+  }
+}

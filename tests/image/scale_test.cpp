@@ -131,12 +131,19 @@ TEST_F(Scaling, RefusalsLeaveTheTarget) {
     float scale;
   } cases[] = {{0, 0, 0.001f}, {0, 0, -1.0f},      {40, 30, -1.0f},    {0, 0, nan},         {40, 30, nan},
                {0, 0, inf},    {0, 0, 1e30f},       {40, 30, 1e30f},    {30000, 30000, 1.0f}, {40, 30, -0.5f},
-               {0, 0, 100.0f}, {INT32_MAX, 2, 1.0f}, {2, INT32_MAX, 1.0f}};
+               {0, 0, 100.0f}, {INT32_MAX, 2, 1.0f}, {2, INT32_MAX, 1.0f}, {INT32_MAX, INT32_MAX, 1.0f},
+               {65536, 65536, 1.0f}};
   for (const auto& c : cases) {
     EXPECT_EQ(OrvGetScaledImage(source.h, target.h, c.width, c.height, c.scale, 0, 0, 0), StatusScaleFailed)
         << c.width << " x " << c.height << " at " << c.scale;
     EXPECT_TRUE(SamePixels(ReadPixels(target.h), before));
   }
+  // A target whose byte count passes 64 bits when formed naively, at 8 bits.
+  const uint8_t twoRows[] = {1, 2, 3, 4, 5, 6};
+  ASSERT_EQ(OrvLoadRaw(source.h, twoRows, 3, 2, 8), StatusOk);
+  EXPECT_EQ(OrvGetScaledImage(source.h, target.h, INT32_MAX, INT32_MAX, 1.0f, 0, 0, 0), StatusScaleFailed);
+  EXPECT_EQ(OrvGetScaledImage(source.h, target.h, 46341, 46341, 1.0f, 0, 0, 0), StatusScaleFailed);
+  EXPECT_TRUE(SamePixels(ReadPixels(target.h), before));
   // An 8-bit image of one row has no grey copy.
   const uint8_t row[] = {1, 2, 3};
   ASSERT_EQ(OrvLoadRaw(source.h, row, 3, 1, 8), StatusOk);

@@ -43,7 +43,10 @@ TEST(Warp, RefusesSizesBeforeMakingAnything) {
   const struct {
     int32_t w, h, bitCount;
   } cases[] = {{0, 5, 24},         {5, 0, 24},         {-3, -2, 24},     {(1 << 24) + 1, 1, 8},
-               {1, (1 << 24) + 1, 8}, {65536, 32768, 8}, {46341, 46341, 8}, {1, 1, 4}};
+               {1, (1 << 24) + 1, 8}, {65536, 32768, 8}, {46341, 46341, 8}, {1, 1, 4},
+               // 2^24 x 16773121 x 65552 bits is 2^28 modulo 2^64: a byte count
+               // formed in 64 bits would wrap to 32 MiB.
+               {1 << 24, 16773121, 65552}, {1 << 24, 1 << 24, INT32_MAX}, {3, 2, -24}};
   for (const auto& c : cases) {
     SafeArrayBuffer out;
     EXPECT_EQ(image.Warp(&out, c.w, c.h, c.bitCount, 0, 0, 4, 2, 0, 0, 4, 2, 0), 0) << c.w << " x " << c.h;

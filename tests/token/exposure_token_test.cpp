@@ -320,3 +320,65 @@ TEST(ExposureSamplers, EachDepthTurnsPixelsIntoItsValues) {
   EXPECT_EQ((std::vector<int>{out[0], out[1], out[2]}), (std::vector<int>{10, 20, 30}));
   EXPECT_EQ(AreaAverageGrayFromGray8(1, 1, 1.0f, &p8), 3);
 }
+
+TEST(ExposureToken, NodePositionsJustRightOfANegativeWholeNumberRoundDownByOne) {
+  // At this tilt token pixel (10, 0) maps to u = -0.99999994, a hair right of
+  // node column -1: its nodes are columns -1 and 0, not -2 and -1. With the
+  // origin at column 0 the pixel lies on the source's left edge and takes the
+  // node inside, not the fill that a node column of -2 would give.
+  const uint32_t angleBits = 0x3CA343DEu;
+  float angle = 0;
+  std::memcpy(&angle, &angleBits, sizeof angle);
+  std::vector<uint8_t> bytes(200 * 200, 200);
+  for (int outBits : {8, 24}) {
+    TokenWarpParams p = Source(bytes, 200, 200, 8);
+    std::vector<RGBQUAD> palette(256, RGBQUAD{200, 200, 200, 0});
+    p.palette = palette.data();
+    p.outWidth = kW;
+    p.outHeight = kH;
+    p.outBitCount = outBits;
+    p.scale = 1000;
+    p.angle = angle;
+    p.originX = 0;
+    p.originY = 100;
+    std::vector<uint8_t> out(static_cast<size_t>(kW * kH * outBits / 8));
+    p.outPixels = out.data();
+    ASSERT_EQ(outBits == 8 ? WarpTokenGray8(&p) : WarpTokenRgb24(&p), 1);
+    const uint8_t* pixel = out.data() + static_cast<size_t>(10 * outBits / 8);
+    EXPECT_GE(pixel[0], 199) << outBits;
+  }
+}
+
+TEST(ExposureToken, SourcePixelsPerTokenPixelAreTheScaleOverAThousandRoundedOnce) {
+  // scale 16777219 is not a float: s must be 16777.219 rounded to a float
+  // (16777.2188), not the rounded scale divided in float (16777.2207). With
+  // the correct s a source 536871 pixels wide holds 32 whole cells, so node
+  // column 31 lies inside: token pixel (28, 50) on it takes the cell's
+  // (dark) average and not the white fill.
+  std::vector<uint8_t> bytes(536871, 255);
+  TokenWarpParams p = Source(bytes, 536871, 1, 8);
+  p.outWidth = kW;
+  p.outHeight = kH;
+  p.outBitCount = 8;
+  p.scale = 16777219;
+  p.originX = 31 - 16;
+  p.originY = -1 - 20;
+  p.fill = 0x00FFFFFFu;
+  std::vector<uint8_t> out(kW * kH);
+  p.outPixels = out.data();
+  ASSERT_EQ(WarpTokenGray8(&p), 1);
+  EXPECT_EQ(out[50 * kW + 28], 0);
+  EXPECT_EQ(out[50 * kW + 29], 255);  // node column 32 is past the last whole cell
+}
+
+TEST(ExposureSamplers, CellEdgesAreTheExactProductRoundedToAFloat) {
+  // Cell 16777217 at s = 1.5: the left edge is 25165825.5 rounded to a float,
+  // 25165826, not 16777217 rounded first (16777216) times 1.5. Only columns
+  // 25165826 and 25165827 hold 90; one row, so the total is 180 over 2.25.
+  const int width = 25165830;
+  std::vector<uint8_t> row(static_cast<size_t>(width), 0);
+  row[25165826] = 90;
+  row[25165827] = 90;
+  TokenWarpParams p = Source(row, width, 1, 8);
+  EXPECT_EQ(AreaAverageGrayFromGray8(16777217, 0, 1.5f, &p), 80);
+}

@@ -118,11 +118,19 @@ TEST_F(VideoCapture, AFrameObjectWithoutTheFrameInterfaceIsCapturedIntoNull) {
   fake.script.Refuse(FakeStep::Capture);
   EXPECT_EQ(OrvCaptureImage(video, image), StatusNoFrame);
   EXPECT_EQ(fake.Calls(FakeStep::GetData), 0);
-  fake.script = FakeScript{};
-  fake.script.nullFrame = true;  // a factory answering S_OK with no object
-  EXPECT_EQ(OrvCaptureImage(video, image), StatusComponentError);
-  EXPECT_EQ(fake.Last(FakeStep::Capture).args, std::vector<int32_t>{0});
   EXPECT_EQ(Dib()->GetWidth(), 0);
+}
+
+TEST_F(VideoCapture, ACreationThatGivesNoObjectIsAComponentErrorBeforeAnyCapture) {
+  // A factory answering S_OK with no object: there is nothing to run or ask
+  // for the frame interface, so the component is never asked to capture.
+  fake.script.nullFrame = true;
+  for (bool refuse : {false, true}) {
+    if (refuse) fake.script.Refuse(FakeStep::Capture);
+    EXPECT_EQ(OrvCaptureImage(video, image), StatusComponentError) << refuse;
+    EXPECT_EQ(fake.Calls(FakeStep::Capture), 0) << refuse;
+    EXPECT_EQ(Dib()->GetWidth(), 0) << refuse;
+  }
 }
 
 TEST_F(VideoCapture, FramesThatDoNotHoldTheirRowsAreNeverRead) {

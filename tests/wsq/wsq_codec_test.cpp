@@ -101,6 +101,27 @@ TEST(WsqEncoder, StreamLargerThanTheImageFails) {
   EXPECT_TRUE(e.code == -32 || e.code == -33) << e.code;
 }
 
+// Stream sizes of the real print over the bit rates, against the reference
+// encoder's (its streams carry a 124-byte comment ours lack; sizes in units
+// of 1000 bytes as the reference figures are given). At 8 bits a pixel the
+// stream no longer fits the raw size, as in the reference.
+TEST(WsqEncoder, StreamSizesFollowTheReference) {
+  const GreyImage real = wsq_test::RealPrint();
+  if (real.pixels.empty()) GTEST_SKIP() << "corpus print not found under " << ORV_CORPUS_DIR;
+  struct Case {
+    double rate, kilobytes, printedTo;
+  };
+  const Case cases[] = {{0.225, 6.9, 0.05}, {0.5, 14.8, 0.05}, {0.75, 22.0, 0.05},
+                        {2.25, 71.0, 0.5},  {3.0, 96.0, 0.5},  {5.0, 163.0, 0.5}};
+  for (const Case& c : cases) {
+    const wsq_test::Encoded e = Encode(real, static_cast<float>(11.25 / c.rate));
+    ASSERT_EQ(e.code, 0) << c.rate;
+    EXPECT_FLOAT_EQ(e.work.quant_vals.r, static_cast<float>(c.rate));
+    EXPECT_NEAR((static_cast<double>(e.stream.size()) + 124.0) / 1000.0, c.kilobytes, c.printedTo) << c.rate;
+  }
+  EXPECT_EQ(Encode(real, static_cast<float>(11.25 / 8.0)).code, -33);
+}
+
 // Above about 16.8 million bright pixels a 32-bit pixel sum would wrap; the
 // shift written must still be the mean.
 TEST(WsqEncoder, LargeBrightImageKeepsItsMean) {

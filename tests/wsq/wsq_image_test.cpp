@@ -55,14 +55,19 @@ class TempFolder {
   std::filesystem::path path;
 };
 
-TEST(WsqImage, WritesTopRowFirstAndReadsBack) {
+// MarkedPrint through CDibImage's memory writer at ratio 15.
+std::vector<uint8_t> MarkedStream() {
   const GreyImage marked = MarkedPrint();
   CDibImage image;
-  ASSERT_NE(image.LoadPixels(marked.pixels.data(), 160, 120, 8, 1), 0);
-  const std::vector<uint8_t> stream = EncodeImage(image, 15.0f);
+  if (image.LoadPixels(marked.pixels.data(), 160, 120, 8, 1) == 0) return {};
+  return EncodeImage(image, 15.0f);
+}
+
+TEST(WsqImage, WritesTopRowFirstAndReadsBack) {
+  const std::vector<uint8_t> stream = MarkedStream();
   ASSERT_FALSE(stream.empty());
   // The stream holds the rows top-down: it equals the encoder's output for the packed rows.
-  EXPECT_EQ(stream, wsq_test::Encode(marked, 15.0f).stream);
+  EXPECT_EQ(stream, wsq_test::Encode(MarkedPrint(), 15.0f).stream);
 
   CDibImage read;
   ASSERT_TRUE(read.ReadWsqMemory(stream.data(), static_cast<int32_t>(stream.size())));
@@ -83,10 +88,7 @@ TEST(WsqImage, WritesTopRowFirstAndReadsBack) {
 }
 
 TEST(WsqImage, FailedReadsLeaveTheImage) {
-  const GreyImage marked = MarkedPrint();
-  CDibImage image;
-  ASSERT_NE(image.LoadPixels(marked.pixels.data(), 160, 120, 8, 1), 0);
-  const std::vector<uint8_t> stream = EncodeImage(image, 15.0f);
+  const std::vector<uint8_t> stream = MarkedStream();
   ASSERT_FALSE(stream.empty());
   const std::vector<uint8_t> cut(stream.begin(), stream.begin() + static_cast<long>(stream.size() / 2));
   CDibImage read;

@@ -163,9 +163,12 @@ inline Segment MakeSegment(uint16_t marker, const std::vector<uint8_t>& content)
   Segment seg;
   seg.marker = marker;
   const size_t length = content.size() + 2;
-  seg.bytes = {static_cast<uint8_t>(marker >> 8), static_cast<uint8_t>(marker), static_cast<uint8_t>(length >> 8),
-               static_cast<uint8_t>(length)};
-  seg.bytes.insert(seg.bytes.end(), content.begin(), content.end());
+  seg.bytes.resize(4 + content.size());
+  seg.bytes[0] = static_cast<uint8_t>(marker >> 8);
+  seg.bytes[1] = static_cast<uint8_t>(marker);
+  seg.bytes[2] = static_cast<uint8_t>(length >> 8);
+  seg.bytes[3] = static_cast<uint8_t>(length);
+  std::copy(content.begin(), content.end(), seg.bytes.begin() + 4);
   return seg;
 }
 

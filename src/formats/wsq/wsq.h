@@ -15,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 // Marker codes.
 constexpr uint16_t SOI_WSQ = 0xFFA0;
@@ -75,7 +77,6 @@ struct WsqWorkArea {
   QUANT_VALS quant_vals;
   W_TREE w_tree[W_TREELEN];
   Q_TREE q_tree[Q_TREELEN];
-  uint32_t reserved;
 };
 
 struct DTT_TABLE {
@@ -111,6 +112,13 @@ struct WsqDecodeContext {
   // freeing it.
   int16_t** coefficients_out;
 };
+
+// Owner of a block from std::malloc.
+struct WsqFree {
+  void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using WsqMallocPtr = std::unique_ptr<T, WsqFree>;
 
 // Largest image the decoder builds (pixels); bigger frames fail to decode.
 constexpr int64_t kWsqMaxDecodePixels = int64_t{1} << 27;

@@ -11,11 +11,12 @@
 
 namespace {
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using MallocPtr = std::unique_ptr<T, FreeDeleter>;
+// x / 10^exponent, divided down in float one step at a time like the
+// reference decoder.
+float DivideByTens(float x, int exponent) {
+  for (int i = 0; i < exponent; ++i) x = static_cast<float>(static_cast<double>(x) / 10.0);
+  return x;
+}
 
 // Bounded big-endian reader over the stream.
 struct Reader {
@@ -50,15 +51,13 @@ struct Reader {
     pos += 4;
     return 0;
   }
-  // A scaled value V / 10^E, divided down in float like the reference decoder.
+  // A scaled value V / 10^E.
   int Scaled(float* v) {
     uint8_t exponent = 0;
     uint16_t value = 0;
     if (int r = Byte(&exponent); r != 0) return r;
     if (int r = Ushort(&value); r != 0) return r;
-    float x = value;
-    for (int i = 0; i < exponent; ++i) x = static_cast<float>(static_cast<double>(x) / 10.0);
-    *v = x;
+    *v = DivideByTens(value, exponent);
     return 0;
   }
 };
@@ -92,8 +91,7 @@ int ReadTransformTable(Reader& in, DTT_TABLE* dtt) {
     if (int r = in.Byte(&sign); r != 0) return r;
     if (int r = in.Byte(&exponent); r != 0) return r;
     if (int r = in.Uint(&value); r != 0) return r;
-    float x = static_cast<float>(value);
-    for (int e = 0; e < exponent; ++e) x = static_cast<float>(static_cast<double>(x) / 10.0);
+    const float x = DivideByTens(static_cast<float>(value), exponent);
     taps[i] = sign != 0 ? -x : x;
   }
   build_synthesis_filters(dtt, taps, taps + 5);
@@ -458,7 +456,7 @@ int DecodeInto(const uint8_t* idata, int ilen, WsqDecodeContext* ctx, int* oheig
   build_wsq_trees(ctx->w_tree, W_TREELEN, ctx->q_tree, Q_TREELEN, width, height);
 
   const auto count = static_cast<size_t>(pixels);
-  MallocPtr<int16_t> qdata(static_cast<int16_t*>(std::calloc(count, sizeof(int16_t))));
+  WsqMallocPtr<int16_t> qdata(static_cast<int16_t*>(std::calloc(count, sizeof(int16_t))));
   if (qdata == nullptr) {
     std::fprintf(stderr, "ERROR : wsq_decode_mem : calloc : qdata\n");
     return -20;
@@ -467,7 +465,7 @@ int DecodeInto(const uint8_t* idata, int ilen, WsqDecodeContext* ctx, int* oheig
   if (int r = DecodeBlocks(in, ctx, width, height, qdata.get(), &filled); r != 0) return r;
   ctx->coefficient_count = filled;
 
-  MallocPtr<float> fdata(static_cast<float*>(std::malloc(count * sizeof(float))));
+  WsqMallocPtr<float> fdata(static_cast<float*>(std::malloc(count * sizeof(float))));
   if (fdata == nullptr) {
     std::fprintf(stderr, "ERROR : wsq_decode_mem : malloc : fdata\n");
     return -21;

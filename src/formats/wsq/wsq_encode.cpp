@@ -8,18 +8,12 @@
 
 namespace {
 
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using MallocPtr = std::unique_ptr<T, FreeDeleter>;
-
 // A Huffman table of gen_hufftable_wsq: its lengths and values go once the
 // table segment is written, the code table once its blocks are coded.
 struct HuffTable {
-  MallocPtr<HUFFCODE> codes;
-  MallocPtr<uint8_t> bits;
-  MallocPtr<uint8_t> values;
+  WsqMallocPtr<HUFFCODE> codes;
+  WsqMallocPtr<uint8_t> bits;
+  WsqMallocPtr<uint8_t> values;
 
   int Generate(const int16_t* sip, const int* sizes, int count) {
     HUFFCODE* c = nullptr;
@@ -63,7 +57,7 @@ int wsq_encode_1(uint8_t* pixels, int freeInput, int height, int width, float ra
   WsqWorkArea& work = workArea != nullptr ? *workArea : local;
 
   const int count = width * height;
-  MallocPtr<float> fdata(static_cast<float*>(std::malloc(sizeof(float) * static_cast<size_t>(count))));
+  WsqMallocPtr<float> fdata(static_cast<float*>(std::malloc(sizeof(float) * static_cast<size_t>(count))));
   if (fdata == nullptr) {
     std::fprintf(stderr, "ERROR : wsq_encode_1 : malloc : fdata\n");
     return -10;
@@ -87,7 +81,7 @@ int wsq_encode_1(uint8_t* pixels, int freeInput, int height, int width, float ra
   int coefficients = 0;
   if (int r = wsq_quantize(&rawSip, &coefficients, &qv, work.q_tree, Q_TREELEN, fdata.get(), width, height); r != 0)
     return r;
-  MallocPtr<int16_t> sip(rawSip);
+  WsqMallocPtr<int16_t> sip(rawSip);
   fdata.reset();
   int sizes[3] = {};
   quant_block_sizes(&sizes[0], &sizes[1], &sizes[2], &qv, work.w_tree, W_TREELEN, work.q_tree, Q_TREELEN);
@@ -97,7 +91,7 @@ int wsq_encode_1(uint8_t* pixels, int freeInput, int height, int width, float ra
   }
 
   // Every stream that would be larger than the raw image fails.
-  MallocPtr<uint8_t> odata(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(count))));
+  WsqMallocPtr<uint8_t> odata(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(count))));
   if (odata == nullptr) {
     std::fprintf(stderr, "ERROR : wsq_encode_1 : malloc : wsq_data\n");
     return -12;
@@ -109,7 +103,7 @@ int wsq_encode_1(uint8_t* pixels, int freeInput, int height, int width, float ra
   if (int r = putc_quantization_table(&qv, o, count, &olen); r != 0) return r;
   if (int r = putc_frame_header_wsq(width, height, black, white, shift, scale, o, count, &olen); r != 0) return r;
 
-  MallocPtr<uint8_t> blockBuffer(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(count))));
+  WsqMallocPtr<uint8_t> blockBuffer(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(count))));
   if (blockBuffer == nullptr) {
     std::fprintf(stderr, "ERROR : wsq_encode_1 : malloc : huff_buf\n");
     return -13;

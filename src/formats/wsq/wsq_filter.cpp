@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -114,6 +115,29 @@ void ForEachLine(float* fdata, int width, const W_TREE& node, bool alongRows, Li
   }
 }
 
+// Runs op(in, n, out, inv, lines) over every line of every node: forward
+// (analysis) nodes 0..19, rows then columns; backward nodes 19..0, columns
+// then rows. False when the line buffers cannot be allocated.
+template <typename Op>
+bool TransformTree(float* fdata, int width, int height, const W_TREE* w_tree, bool forward, Op&& op) {
+  std::unique_ptr<Lines> lines;
+  try {
+    lines = std::make_unique<Lines>(std::max(width, height));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int i = 0; i < W_TREELEN; ++i) {
+    const W_TREE& w = w_tree[forward ? i : W_TREELEN - 1 - i];
+    for (int pass = 0; pass < 2; ++pass) {
+      const bool alongRows = (pass == 0) == forward;
+      const int inv = alongRows ? w.inv_rw : w.inv_cl;
+      ForEachLine(fdata, width, w, alongRows, *lines,
+                  [&](const float* in, int n, float* out) { op(in, n, out, inv, *lines); });
+    }
+  }
+  return true;
+}
+
 bool TreeFits(const W_TREE* w_tree, int w_treelen, int width, int height) {
   if (w_treelen < W_TREELEN || width < 1 || height < 1) return false;
   return w_tree[0].x == 0 && w_tree[0].y == 0 && w_tree[0].lenx == width && w_tree[0].leny == height;
@@ -151,18 +175,11 @@ int wsq_decompose(float* fdata, int width, int height, const W_TREE* w_tree, int
     std::fprintf(stderr, "ERROR : wsq_decompose : unsupported filters or tree\n");
     return -1;
   }
-  try {
-    Lines lines(std::max(width, height));
-    for (int node = 0; node < W_TREELEN; ++node) {
-    const W_TREE& w = w_tree[node];
-    ForEachLine(fdata, width, w, true, lines, [&](const float* in, int n, float* out) {
-      AnalyseLine(in, n, out, lines.ext.data(), lofilt, hifilt, w.inv_rw);
-    });
-    ForEachLine(fdata, width, w, false, lines, [&](const float* in, int n, float* out) {
-      AnalyseLine(in, n, out, lines.ext.data(), lofilt, hifilt, w.inv_cl);
-    });
-    }
-  } catch (const std::bad_alloc&) {
+  const bool done = TransformTree(fdata, width, height, w_tree, true,
+                                  [&](const float* in, int n, float* out, int inv, Lines& lines) {
+                                    AnalyseLine(in, n, out, lines.ext.data(), lofilt, hifilt, inv);
+                                  });
+  if (!done) {
     std::fprintf(stderr, "ERROR : wsq_decompose : malloc : line buffers\n");
     return -20;
   }
@@ -193,18 +210,12 @@ int wsq_reconstruct(float* fdata, int width, int height, const W_TREE* w_tree, i
     return -95;
   }
   if (!TreeFits(w_tree, w_treelen, width, height)) return -96;
-  try {
-    Lines lines(std::max(width, height));
-    for (int node = W_TREELEN - 1; node >= 0; --node) {
-    const W_TREE& w = w_tree[node];
-    ForEachLine(fdata, width, w, false, lines, [&](const float* in, int n, float* out) {
-      SynthesiseLine(in, n, out, lines.ext.data(), lines.ext2.data(), dtt->lofilt, dtt->hifilt, w.inv_cl);
-    });
-    ForEachLine(fdata, width, w, true, lines, [&](const float* in, int n, float* out) {
-      SynthesiseLine(in, n, out, lines.ext.data(), lines.ext2.data(), dtt->lofilt, dtt->hifilt, w.inv_rw);
-    });
-    }
-  } catch (const std::bad_alloc&) {
+  const bool done = TransformTree(fdata, width, height, w_tree, false,
+                                  [&](const float* in, int n, float* out, int inv, Lines& lines) {
+                                    SynthesiseLine(in, n, out, lines.ext.data(), lines.ext2.data(), dtt->lofilt,
+                                                   dtt->hifilt, inv);
+                                  });
+  if (!done) {
     std::fprintf(stderr, "ERROR : wsq_reconstruct : malloc : line buffers\n");
     return -97;
   }
