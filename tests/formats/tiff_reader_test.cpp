@@ -271,7 +271,7 @@ TEST(TiffReader, PrintsNothing) {
   const auto captured = dir / "stderr.txt";
   std::fflush(stderr);
   const int saved = dup(2);
-  FILE* sink = std::fopen(captured.c_str(), "wb");
+  FILE* sink = std::fopen(captured.string().c_str(), "wb");
   ASSERT_NE(sink, nullptr);
   dup2(fileno(sink), 2);
   for (const auto& bytes : inputs) {
