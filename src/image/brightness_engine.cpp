@@ -319,8 +319,9 @@ float ImageEnhancer::Run(PlaneOperation operation, const uint8_t* src, int32_t w
   }
   AllocPlanes(w, h);
   RgbToYCbCr();
-  const float result = operation(yPlane, w, h, level, std::min<uint8_t>(upper, 235), std::max<uint8_t>(lower, 16), x0,
-                                 y0, x1, y1);
+  // Luma stays in the studio range 16..235 whatever bounds the caller passes.
+  const float result = operation(yPlane, w, h, level, std::clamp<uint8_t>(upper, 16, 235),
+                                 std::clamp<uint8_t>(lower, 16, 235), x0, y0, x1, y1);
   YCbCrToRgb();
   return result;
 }

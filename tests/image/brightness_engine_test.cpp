@@ -282,4 +282,27 @@ TEST(ImageEnhancer, ColourLumaStaysInStudioRange) {
     }
 }
 
+// Whatever bounds the caller passes, a colour call keeps luma in 16..235.
+TEST(ImageEnhancer, ColourLumaStaysInStudioRangeForAnyBounds) {
+  std::mt19937 rng(12);
+  std::vector<uint8_t> source(3 * 32 * 32);
+  for (auto& v : source) v = static_cast<uint8_t>(rng());
+  const uint8_t bounds[][2] = {{10, 0}, {255, 250}, {5, 240}, {0, 255}};
+  for (const auto& [upper, lower] : bounds)
+    for (const float level : {0.0f, 0.3f, 10.0f, -0.5f})
+      for (const bool contrast : {false, true}) {
+        ImageEnhancer e;
+        uint8_t* buffer = nullptr;
+        if (contrast) {
+          e.Contrast(source.data(), 32, 32, 3, &buffer, level, upper, lower, -1, -1, -1, -1);
+        } else {
+          e.Brightness(source.data(), 32, 32, 3, &buffer, level, upper, lower, -1, -1, -1, -1);
+        }
+        for (int64_t i = 0; i < e.pixelCount; ++i) {
+          ASSERT_GE(e.yPlane[i], 16) << int(upper) << " " << int(lower) << " " << level << " " << contrast;
+          ASSERT_LE(e.yPlane[i], 235) << int(upper) << " " << int(lower) << " " << level << " " << contrast;
+        }
+      }
+}
+
 }  // namespace
