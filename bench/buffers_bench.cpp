@@ -6,29 +6,18 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_images.h"
 #include "include/orvimage.h"
 
 namespace {
 
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
+constexpr int kWidth = kPhotoWidth;
+constexpr int kHeight = kPhotoHeight;
 
-const std::vector<uint8_t>& Pixels() {
-  static const std::vector<uint8_t> pixels = [] {
-    std::vector<uint8_t> p(static_cast<size_t>(kWidth) * kHeight * 3);
-    for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
-    return p;
-  }();
-  return pixels;
-}
+const std::vector<uint8_t>& Pixels() { return PhotoPixels(3); }
 
-struct Loaded {
-  HandleRecord* h = nullptr;
-  Loaded() {
-    OrvCreateImageHandle(&h);
-    OrvLoadRaw(h, Pixels().data(), kWidth, kHeight, 24);
-  }
-  ~Loaded() { OrvDestroyImageHandle(h); }
+struct Loaded : LoadedImage {
+  Loaded() : LoadedImage(Pixels(), kWidth, kHeight, 24) {}
 };
 
 void CopyFloor(benchmark::State& state, size_t bytes) {
