@@ -30,11 +30,11 @@ void CopyFloor(benchmark::State& state, size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 
+// Loading into a handle that already holds an image of this size, as a
+// capture loop does: the store is kept, so this is the copy and the swap.
 void BM_LoadRaw_orv(benchmark::State& state) {
-  HandleRecord* h = nullptr;
-  OrvCreateImageHandle(&h);
-  for (auto _ : state) OrvLoadRaw(h, Pixels().data(), kWidth, kHeight, 24);
-  OrvDestroyImageHandle(h);
+  Loaded image;
+  for (auto _ : state) OrvLoadRaw(image.h, Pixels().data(), kWidth, kHeight, 24);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 3);
 }
 
