@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "include/orvimage.h"
+
 constexpr int kPhotoWidth = 4000;
 constexpr int kPhotoHeight = 3000;
 
@@ -18,3 +20,16 @@ inline const std::vector<uint8_t>& PhotoPixels(int channels) {
   static const std::vector<uint8_t> colour = make(3);
   return channels == 1 ? grey : colour;
 }
+
+// An image handle holding the given top-down pixels (8 or 24 bits) for the
+// length of a benchmark.
+struct LoadedImage {
+  HandleRecord* h = nullptr;
+  LoadedImage(const std::vector<uint8_t>& pixels, int width, int height, int bitCount) {
+    OrvCreateImageHandle(&h);
+    OrvLoadRaw(h, pixels.data(), width, height, bitCount);
+  }
+  ~LoadedImage() { OrvDestroyImageHandle(h); }
+  LoadedImage(const LoadedImage&) = delete;
+  LoadedImage& operator=(const LoadedImage&) = delete;
+};

@@ -6,29 +6,18 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_images.h"
 #include "include/orvimage.h"
 
 namespace {
 
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
+constexpr int kWidth = kPhotoWidth;
+constexpr int kHeight = kPhotoHeight;
 
-const std::vector<uint8_t>& Pixels() {
-  static const std::vector<uint8_t> pixels = [] {
-    std::vector<uint8_t> p(static_cast<size_t>(kWidth) * kHeight * 3);
-    for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
-    return p;
-  }();
-  return pixels;
-}
+const std::vector<uint8_t>& Pixels() { return PhotoPixels(3); }
 
-struct Loaded {
-  HandleRecord* h = nullptr;
-  Loaded() {
-    OrvCreateImageHandle(&h);
-    OrvLoadRaw(h, Pixels().data(), kWidth, kHeight, 24);
-  }
-  ~Loaded() { OrvDestroyImageHandle(h); }
+struct Loaded : LoadedImage {
+  Loaded() : LoadedImage(Pixels(), kWidth, kHeight, 24) {}
 };
 
 void CopyFloor(benchmark::State& state, size_t bytes) {
@@ -41,11 +30,11 @@ void CopyFloor(benchmark::State& state, size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 
+// Loading into a handle that already holds an image of this size, as a
+// capture loop does: the store is kept, so this is the copy and the swap.
 void BM_LoadRaw_orv(benchmark::State& state) {
-  HandleRecord* h = nullptr;
-  OrvCreateImageHandle(&h);
-  for (auto _ : state) OrvLoadRaw(h, Pixels().data(), kWidth, kHeight, 24);
-  OrvDestroyImageHandle(h);
+  Loaded image;
+  for (auto _ : state) OrvLoadRaw(image.h, Pixels().data(), kWidth, kHeight, 24);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 3);
 }
 

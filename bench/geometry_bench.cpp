@@ -8,21 +8,15 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/bench_images.h"
 #include "include/orvimage.h"
 
 namespace {
 
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
+constexpr int kWidth = kPhotoWidth;
+constexpr int kHeight = kPhotoHeight;
 
-const std::vector<uint8_t>& Pixels() {
-  static const std::vector<uint8_t> pixels = [] {
-    std::vector<uint8_t> p(static_cast<size_t>(kWidth) * kHeight * 3);
-    for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>(i * 7 + (i >> 11));
-    return p;
-  }();
-  return pixels;
-}
+const std::vector<uint8_t>& Pixels() { return PhotoPixels(3); }
 
 struct Handles {
   HandleRecord* source = nullptr;

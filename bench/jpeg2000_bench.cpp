@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_images.h"
 #include "include/orvimage.h"
 
 namespace {
@@ -26,13 +27,8 @@ const std::vector<uint8_t>& Pixels() {
   return pixels;
 }
 
-struct Loaded {
-  HandleRecord* h = nullptr;
-  Loaded() {
-    OrvCreateImageHandle(&h);
-    OrvLoadRaw(h, Pixels().data(), kSide, kSide, 8);
-  }
-  ~Loaded() { OrvDestroyImageHandle(h); }
+struct Loaded : LoadedImage {
+  Loaded() : LoadedImage(Pixels(), kSide, kSide, 8) {}
 };
 
 void Orv(benchmark::State& state, uint32_t (*write)(HandleRecord*, DataBlob*, int32_t), int32_t quality) {

@@ -14,6 +14,7 @@
 
 #include <jpeglib.h>
 
+#include "bench/bench_images.h"
 #include "include/orvimage.h"
 
 namespace {
@@ -44,13 +45,8 @@ const std::vector<uint8_t>& PhotoRgb() {
   return pixels;
 }
 
-struct Loaded {
-  HandleRecord* h = nullptr;
-  Loaded() {
-    OrvCreateImageHandle(&h);
-    OrvLoadRaw(h, PhotoRgb().data(), kWidth, kHeight, 24);
-  }
-  ~Loaded() { OrvDestroyImageHandle(h); }
+struct Loaded : LoadedImage {
+  Loaded() : LoadedImage(PhotoRgb(), kWidth, kHeight, 24) {}
 };
 
 std::vector<uint8_t> EncodedBy(uint32_t (*write)(HandleRecord*, DataBlob*, int32_t)) {

@@ -287,7 +287,8 @@ ORV_API uint32_t ORV_CALL OrvGetMemoryDCPixels(HDC dc, DataBlob* output);
 #endif
 
 /* Brightness and contrast. The level selects the work: below -2 measure
- * only (the target gets an unchanged copy), -2 up to -1 report the automatic
+ * only (the target gets the pixels back as they were, a 24-bit image
+ * through its Y, Cb, Cr conversion), -2 up to -1 report the automatic
  * level, -1 up to 0 apply it, 0 and above apply the given level (brightness
  * capped at 10, contrast at 5). A measured level given back is neutral. An
  * 8-bit image is changed through its grey copy (the target gets the grey

@@ -221,7 +221,7 @@ struct ConversionTables {
   double yG[256], yR[256], yB[256];
   double cbB[256], cbG[256], cbR[256];
   double crR[256], crG[256], crB[256];
-  float a[256];                                    // 298.082 x (Y - 16)
+  double a[256];                                   // 298.082 x (Y - 16), not rounded
   double rCr[256], gCb[256], gCr[256], bCb[256];  // by Cb or Cr byte
   ConversionTables() {
     for (int v = 0; v < 256; ++v) {
@@ -235,7 +235,7 @@ struct ConversionTables {
       crR[v] = 112.439f * d;
       crG[v] = 94.154f * d;
       crB[v] = 18.285f * d;
-      a[v] = Single(298.082f * static_cast<double>(static_cast<float>(v - 16)));
+      a[v] = 298.082f * static_cast<double>(static_cast<float>(v - 16));
       const double c = static_cast<float>(v - 128);
       rCr[v] = 408.583f * c;
       gCb[v] = 100.291f * c;
@@ -319,8 +319,9 @@ float ImageEnhancer::Run(PlaneOperation operation, const uint8_t* src, int32_t w
   }
   AllocPlanes(w, h);
   RgbToYCbCr();
-  const float result = operation(yPlane, w, h, level, std::min<uint8_t>(upper, 235), std::max<uint8_t>(lower, 16), x0,
-                                 y0, x1, y1);
+  // Luma stays in the studio range 16..235 whatever bounds the caller passes.
+  const float result = operation(yPlane, w, h, level, std::clamp<uint8_t>(upper, 16, 235),
+                                 std::clamp<uint8_t>(lower, 16, 235), x0, y0, x1, y1);
   YCbCrToRgb();
   return result;
 }

@@ -192,6 +192,25 @@ TEST(ImageEnhancer, ColourConversionsKnownPoints) {
   }
 }
 
+// Y, Cb, Cr to B, G, R keeps 298.082 x (Y - 16) at double precision: rounding
+// it to single first changes green by one for a few inputs such as these.
+TEST(ImageEnhancer, LumaProductIsNotRoundedToSingle) {
+  struct {
+    uint8_t ycbcr[3];
+    uint8_t bgr[3];
+  } const table[] = {{{97, 121, 117}, {80, 105, 76}}, {{124, 46, 134}, {0, 153, 135}}, {{64, 35, 153}, {0, 72, 95}}};
+  for (const auto& row : table) {
+    ImageEnhancer e;
+    e.AllocWork(1, 1, 3);
+    e.AllocPlanes(1, 1);
+    e.yPlane[0] = row.ycbcr[0];
+    e.cbPlane[0] = row.ycbcr[1];
+    e.crPlane[0] = row.ycbcr[2];
+    e.YCbCrToRgb();
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(e.work[c], row.bgr[c]) << int(row.ycbcr[0]) << " " << c;
+  }
+}
+
 // Both conversions against the formulas evaluated directly, for every input.
 TEST(ImageEnhancer, ColourConversionsFollowTheFormulasForEveryInput) {
   ImageEnhancer e;
@@ -227,7 +246,8 @@ TEST(ImageEnhancer, ColourConversionsFollowTheFormulasForEveryInput) {
       const float y = static_cast<float>(hi - 16);
       const float cb = static_cast<float>((i & 0xFF) - 128);
       const float cr = static_cast<float>((i >> 8) - 128);
-      const float a = static_cast<float>(298.082f * static_cast<double>(y));
+      // y, cb and cr are single precision; a = 298.082 x y is not rounded.
+      const double a = 298.082f * static_cast<double>(y);
       const float rgb[3] = {
           static_cast<float>(static_cast<float>(a + 516.411f * static_cast<double>(cb)) * 0.00390625),
           static_cast<float>(static_cast<float>((a - 100.291f * static_cast<double>(cb)) - 208.120f * static_cast<double>(cr)) * 0.00390625),
@@ -260,6 +280,29 @@ TEST(ImageEnhancer, ColourLumaStaysInStudioRange) {
         ASSERT_LE(e.yPlane[i], 235) << level;
       }
     }
+}
+
+// Whatever bounds the caller passes, a colour call keeps luma in 16..235.
+TEST(ImageEnhancer, ColourLumaStaysInStudioRangeForAnyBounds) {
+  std::mt19937 rng(12);
+  std::vector<uint8_t> source(3 * 32 * 32);
+  for (auto& v : source) v = static_cast<uint8_t>(rng());
+  const uint8_t bounds[][2] = {{10, 0}, {255, 250}, {5, 240}, {0, 255}};
+  for (const auto& [upper, lower] : bounds)
+    for (const float level : {0.0f, 0.3f, 10.0f, -0.5f})
+      for (const bool contrast : {false, true}) {
+        ImageEnhancer e;
+        uint8_t* buffer = nullptr;
+        if (contrast) {
+          e.Contrast(source.data(), 32, 32, 3, &buffer, level, upper, lower, -1, -1, -1, -1);
+        } else {
+          e.Brightness(source.data(), 32, 32, 3, &buffer, level, upper, lower, -1, -1, -1, -1);
+        }
+        for (int64_t i = 0; i < e.pixelCount; ++i) {
+          ASSERT_GE(e.yPlane[i], 16) << int(upper) << " " << int(lower) << " " << level << " " << contrast;
+          ASSERT_LE(e.yPlane[i], 235) << int(upper) << " " << int(lower) << " " << level << " " << contrast;
+        }
+      }
 }
 
 }  // namespace
