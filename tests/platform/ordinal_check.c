@@ -7,7 +7,8 @@
  * For every entry: the name belongs to the interface at that ordinal and
  * with that argument size, and GetProcAddress gives one and the same
  * function by ordinal and by plain name. The DLL exports nothing else below
- * ordinal 256. orvimage.dll imports everything of orvcommon.dll by ordinal. */
+ * ordinal 256. All 48 image and video exports are there, and orvimage.dll
+ * imports everything of orvcommon.dll by ordinal. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -172,7 +173,11 @@ int main(int argc, char** argv) {
   for (i = 1; i + 1 < argc; i += 2)
     if (CheckDll(argv[i], argv[i + 1], &imageAndVideo) == 0) Fail(argv[i], "lists no export in", argv[i + 1]);
   CheckImportsByOrdinal();
-  printf("ordinal check: %d of %d image and video exports present, %d failures\n", imageAndVideo,
-         kImageAndVideoExports, failures);
+  if (imageAndVideo != kImageAndVideoExports) {
+    fprintf(stderr, "%d image and video exports listed, not %d\n", imageAndVideo, kImageAndVideoExports);
+    ++failures;
+  }
+  printf("ordinal check: %d of %d image and video exports, %d failures\n", imageAndVideo, kImageAndVideoExports,
+         failures);
   return failures == 0 ? 0 : 1;
 }
