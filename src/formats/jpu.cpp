@@ -270,8 +270,8 @@ bool JPU::SetBlockUnit(int32_t unit) {
 void JPU::AllocRois(int32_t count) {
   roiCount = count;
   rois = new JROI<int>[static_cast<size_t>(count)];
+  roisAllocated = 1;  // from here on FreeRois releases what was made
   roiQualities = new int32_t[static_cast<size_t>(count)]();
-  roisAllocated = 1;
 }
 
 void JPU::FreeRois() {
