@@ -264,6 +264,15 @@ TEST(GifReader, DecodesStreams) {
       {"zero-size images draw nothing",
        GifBuilder("89a", 2, 1, kFour).Image(0, 5, {}).Image(2, 1, {3, 1}).Image(4, 0, {}).Trailer().bytes(), 1, 2,
        1, {kWhite, kGreen}},
+      // 8-bit codes in 2-byte sub-blocks: clear, three times 59 (";"), end.
+      // The image has no pixels, but its sub-blocks are still its own.
+      {"a zero-size image's code stream is read to its end",
+       GifBuilder("89a", 2, 1, kFour)
+           .Codes(0, 4, {{128, 8}, {59, 8}, {59, 8}, {59, 8}, {129, 8}}, 7, false, {}, 0, 0, 2)
+           .Image(2, 1, {2, 3})
+           .Trailer()
+           .bytes(),
+       1, 2, 1, {kBlue, kWhite}},
       {"zero-size images alone still give the screen",
        GifBuilder("89a", 2, 1, kFour).Image(0, 5, {}).Image(3, 0, {}, 2, true).Trailer().bytes(), 1, 2, 1,
        {kRed, kRed}},
