@@ -311,8 +311,8 @@ bool ReadStream(GifContext* ctx, GifImagePtr* out) {
       const auto width = static_cast<int32_t>(Le16(descriptor + 4));
       const auto height = static_cast<int32_t>(Le16(descriptor + 6));
       if (!GifReadImage(ctx, width, height, record, (flags & 0x40) != 0)) return false;
-      // Every image read to its end counts, also one of width or height 0:
-      // it draws nothing, and the screen is the picture.
+      // Every image counts, also one whose codes end early and one of width
+      // or height 0, which draws nothing: the screen is the picture.
       decoded = true;
     }
     if (!GifReadByte(ctx, &introducer)) break;
