@@ -227,9 +227,16 @@ bool GifReadImage(GifContext* ctx, int32_t width, int32_t height, GifImage* imag
   GifLzwInit(ctx, minimumCodeSize);
   static constexpr int32_t kPassStart[4] = {0, 4, 2, 1};
   static constexpr int32_t kPassStep[4] = {8, 8, 4, 2};
+  if (width == 0 || height == 0) {
+    // An image without pixels draws nothing, but its codes are read to
+    // their end, so that the next block starts after its sub-blocks.
+    while (GifLzwReadByte(ctx) >= 0) {
+    }
+    return !ctx->broken;
+  }
   const int32_t screenWidth = image->width;
   const int32_t screenHeight = image->height;
-  bool complete = width == 0 || height == 0;  // an empty image has no pixels
+  bool complete = false;
   int32_t x = 0;
   int32_t y = 0;
   int32_t pass = 0;
@@ -304,8 +311,9 @@ bool ReadStream(GifContext* ctx, GifImagePtr* out) {
       const auto width = static_cast<int32_t>(Le16(descriptor + 4));
       const auto height = static_cast<int32_t>(Le16(descriptor + 6));
       if (!GifReadImage(ctx, width, height, record, (flags & 0x40) != 0)) return false;
-      // An image without pixels does not make a picture of the stream.
-      if (width > 0 && height > 0) decoded = true;
+      // Every image counts, also one whose codes end early and one of width
+      // or height 0, which draws nothing: the screen is the picture.
+      decoded = true;
     }
     if (!GifReadByte(ctx, &introducer)) break;
   }

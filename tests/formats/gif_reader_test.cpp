@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <new>
 #include <string>
@@ -264,6 +265,18 @@ TEST(GifReader, DecodesStreams) {
       {"zero-size images draw nothing",
        GifBuilder("89a", 2, 1, kFour).Image(0, 5, {}).Image(2, 1, {3, 1}).Image(4, 0, {}).Trailer().bytes(), 1, 2,
        1, {kWhite, kGreen}},
+      // 8-bit codes in 2-byte sub-blocks: clear, three times 59 (";"), end.
+      // The image has no pixels, but its sub-blocks are still its own.
+      {"a zero-size image's code stream is read to its end",
+       GifBuilder("89a", 2, 1, kFour)
+           .Codes(0, 4, {{128, 8}, {59, 8}, {59, 8}, {59, 8}, {129, 8}}, 7, false, {}, 0, 0, 2)
+           .Image(2, 1, {2, 3})
+           .Trailer()
+           .bytes(),
+       1, 2, 1, {kBlue, kWhite}},
+      {"zero-size images alone still give the screen",
+       GifBuilder("89a", 2, 1, kFour).Image(0, 5, {}).Image(3, 0, {}, 2, true).Trailer().bytes(), 1, 2, 1,
+       {kRed, kRed}},
       // Clear, 1, 7 (above the next free code 6:
       // its first value, then the previous string), 2, end with 4 bits.
       {"codes above the next free code",
@@ -376,7 +389,17 @@ class GifCorpus : public ::testing::Test {
     CDibImage fromFile;
     EXPECT_EQ(fromFile.ReadGifImage(file, nullptr, 0), result) << name;
     std::fclose(file);
-    EXPECT_EQ(peers::TopDownRows(fromFile), peers::TopDownRows(*image)) << name;
+    // The stores compared in place: a screen may make a picture of 1 GB.
+    EXPECT_EQ(fromFile.GetWidth(), image->GetWidth()) << name;
+    EXPECT_EQ(fromFile.GetHeight(), image->GetHeight()) << name;
+    EXPECT_EQ(fromFile.GetBitCount(), image->GetBitCount()) << name;
+    if (fromFile.bits != nullptr && image->bits != nullptr && fromFile.GetHeight() == image->GetHeight() &&
+        fromFile.Stride() == image->Stride()) {
+      EXPECT_EQ(std::memcmp(fromFile.bits, image->bits,
+                            static_cast<size_t>(image->GetHeight()) * static_cast<size_t>(image->Stride())),
+                0)
+          << name;
+    }
     return result;
   }
   std::filesystem::path root_;
@@ -454,12 +477,29 @@ TEST_F(GifCorpus, NotesOfTheCorpus) {
   // No colour table at all: black.
   ASSERT_EQ(Read("pillow/no_palette.gif", &image), 1);
   EXPECT_EQ(peers::TopDownRows(image), (std::vector<uint8_t>{0, 0, 0}));
-  // Refused: a minimum code size of 143; a screen of width 0; a declared
-  // 6727 x 65351 screen without image data.
-  for (const char* name : {"pillow/decompression_bomb.gif", "pillow/zero_width.gif",
-                           "image-gif/stall/issue-101-infinite-empty-loop.gif"}) {
+  // Refused: a minimum code size of 143; a screen of width 0.
+  for (const char* name : {"pillow/decompression_bomb.gif", "pillow/zero_width.gif"}) {
     CDibImage refused;
     EXPECT_EQ(Read(name, &refused), 0) << name;
+  }
+  // An image of height 0 draws nothing but is an image of the stream: the
+  // screen stays index 0.
+  CDibImage empty;
+  ASSERT_EQ(Read("giflib/cve-2019-15133-zero-height-treescap.gif", &empty), 1);
+  const std::vector<uint8_t> zeroHeight = peers::ReadBytes(root_ / "giflib/cve-2019-15133-zero-height-treescap.gif");
+  std::vector<uint8_t> blank;
+  for (int i = 0; i < 40 * 40; ++i) blank.insert(blank.end(), {zeroHeight[15], zeroHeight[14], zeroHeight[13]});
+  EXPECT_EQ(peers::TopDownRows(empty), blank);
+  // A 6727 x 65351 screen whose only image has width 0 and whose data ends
+  // early: read, and in bounded time. (From memory only: the picture is
+  // 1.3 GB.)
+  {
+    const std::vector<uint8_t> bytes = peers::ReadBytes(root_ / "image-gif/stall/issue-101-infinite-empty-loop.gif");
+    CDibImage huge;
+    ASSERT_EQ(huge.ReadGifImage(nullptr, bytes.data(), static_cast<uint32_t>(bytes.size())), 1);
+    EXPECT_EQ(huge.GetWidth(), 6727);
+    EXPECT_EQ(huge.GetHeight(), 65351);
+    EXPECT_EQ(huge.GetBitCount(), 24);
   }
   // Multi-image files end as one 24-bit picture of the screen size.
   const std::map<std::string, std::pair<int32_t, int32_t>> screens = {
