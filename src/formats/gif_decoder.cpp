@@ -311,9 +311,9 @@ bool ReadStream(GifContext* ctx, GifImagePtr* out) {
       const auto width = static_cast<int32_t>(Le16(descriptor + 4));
       const auto height = static_cast<int32_t>(Le16(descriptor + 6));
       if (!GifReadImage(ctx, width, height, record, (flags & 0x40) != 0)) return false;
-      // Every image counts, also one whose codes end early and one of width
-      // or height 0, which draws nothing: the screen is the picture.
-      decoded = true;
+      // Every image read to its end counts, also one whose codes end early;
+      // an image without pixels does not make a picture of the stream.
+      if (width > 0 && height > 0) decoded = true;
     }
     if (!GifReadByte(ctx, &introducer)) break;
   }

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <new>
 #include <string>
@@ -274,9 +273,6 @@ TEST(GifReader, DecodesStreams) {
            .Trailer()
            .bytes(),
        1, 2, 1, {kBlue, kWhite}},
-      {"zero-size images alone still give the screen",
-       GifBuilder("89a", 2, 1, kFour).Image(0, 5, {}).Image(3, 0, {}, 2, true).Trailer().bytes(), 1, 2, 1,
-       {kRed, kRed}},
       // Clear, 1, 7 (above the next free code 6:
       // its first value, then the previous string), 2, end with 4 bits.
       {"codes above the next free code",
@@ -389,17 +385,7 @@ class GifCorpus : public ::testing::Test {
     CDibImage fromFile;
     EXPECT_EQ(fromFile.ReadGifImage(file, nullptr, 0), result) << name;
     std::fclose(file);
-    // The stores compared in place: a screen may make a picture of 1 GB.
-    EXPECT_EQ(fromFile.GetWidth(), image->GetWidth()) << name;
-    EXPECT_EQ(fromFile.GetHeight(), image->GetHeight()) << name;
-    EXPECT_EQ(fromFile.GetBitCount(), image->GetBitCount()) << name;
-    if (fromFile.bits != nullptr && image->bits != nullptr && fromFile.GetHeight() == image->GetHeight() &&
-        fromFile.Stride() == image->Stride()) {
-      EXPECT_EQ(std::memcmp(fromFile.bits, image->bits,
-                            static_cast<size_t>(image->GetHeight()) * static_cast<size_t>(image->Stride())),
-                0)
-          << name;
-    }
+    EXPECT_EQ(peers::TopDownRows(fromFile), peers::TopDownRows(*image)) << name;
     return result;
   }
   std::filesystem::path root_;
@@ -477,29 +463,12 @@ TEST_F(GifCorpus, NotesOfTheCorpus) {
   // No colour table at all: black.
   ASSERT_EQ(Read("pillow/no_palette.gif", &image), 1);
   EXPECT_EQ(peers::TopDownRows(image), (std::vector<uint8_t>{0, 0, 0}));
-  // Refused: a minimum code size of 143; a screen of width 0.
-  for (const char* name : {"pillow/decompression_bomb.gif", "pillow/zero_width.gif"}) {
+  // Refused: a minimum code size of 143; a screen of width 0; a declared
+  // 6727 x 65351 screen without image data.
+  for (const char* name : {"pillow/decompression_bomb.gif", "pillow/zero_width.gif",
+                           "image-gif/stall/issue-101-infinite-empty-loop.gif"}) {
     CDibImage refused;
     EXPECT_EQ(Read(name, &refused), 0) << name;
-  }
-  // An image of height 0 draws nothing but is an image of the stream: the
-  // screen stays index 0.
-  CDibImage empty;
-  ASSERT_EQ(Read("giflib/cve-2019-15133-zero-height-treescap.gif", &empty), 1);
-  const std::vector<uint8_t> zeroHeight = peers::ReadBytes(root_ / "giflib/cve-2019-15133-zero-height-treescap.gif");
-  std::vector<uint8_t> blank;
-  for (int i = 0; i < 40 * 40; ++i) blank.insert(blank.end(), {zeroHeight[15], zeroHeight[14], zeroHeight[13]});
-  EXPECT_EQ(peers::TopDownRows(empty), blank);
-  // A 6727 x 65351 screen whose only image has width 0 and whose data ends
-  // early: read, and in bounded time. (From memory only: the picture is
-  // 1.3 GB.)
-  {
-    const std::vector<uint8_t> bytes = peers::ReadBytes(root_ / "image-gif/stall/issue-101-infinite-empty-loop.gif");
-    CDibImage huge;
-    ASSERT_EQ(huge.ReadGifImage(nullptr, bytes.data(), static_cast<uint32_t>(bytes.size())), 1);
-    EXPECT_EQ(huge.GetWidth(), 6727);
-    EXPECT_EQ(huge.GetHeight(), 65351);
-    EXPECT_EQ(huge.GetBitCount(), 24);
   }
   // Multi-image files end as one 24-bit picture of the screen size.
   const std::map<std::string, std::pair<int32_t, int32_t>> screens = {
