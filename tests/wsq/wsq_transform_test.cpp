@@ -182,6 +182,78 @@ TEST(WsqQuantiser, BinWidthsFollowTheAllocationFormulas) {
   }
 }
 
+// The bit allocation step by step in the single-precision roundings of the
+// common reference encoder: Q'_k, sigma_k, S, P and q rounded to float where
+// it rounds them, Z_k = float(1.2 * Q_k) with the ratio in double. Bin widths
+// and zero-bin widths must agree to the bit.
+struct ReferenceWidths {
+  float q[NUM_SUBBANDS] = {};
+  float z[NUM_SUBBANDS] = {};
+};
+
+ReferenceWidths ReferenceRecipe(const float* var, float rate) {
+  const float weights[8] = {1.32f, 1.08f, 1.42f, 1.08f, 1.32f, 1.42f, 1.08f, 1.08f};
+  float relative[NUM_SUBBANDS] = {};
+  float sigma[NUM_SUBBANDS] = {};
+  bool k0[NUM_SUBBANDS] = {};
+  bool kept[NUM_SUBBANDS] = {};
+  for (int k = 0; k < NUM_SUBBANDS; ++k) {
+    if (!(var[k] >= 1.01f)) continue;
+    k0[k] = kept[k] = true;
+    const float a = k >= 52 ? weights[k - 52] : 1.0f;
+    relative[k] = k < 4 ? 1.0f : static_cast<float>(10.0 / static_cast<double>(a * static_cast<float>(std::log(static_cast<double>(var[k])))));
+    sigma[k] = static_cast<float>(std::sqrt(static_cast<double>(var[k])));
+  }
+  float q = 0.0f;
+  for (bool dropped = true; dropped;) {
+    float s = 0.0f;
+    float p = 1.0f;
+    for (int k = 0; k < NUM_SUBBANDS; ++k) {
+      if (!kept[k]) continue;
+      const float m = k < 4 ? 1.0f / 1024.0f : k < 51 ? 1.0f / 256.0f : 1.0f / 16.0f;
+      s += m;
+      p = static_cast<float>(static_cast<double>(p) * std::pow(static_cast<double>(sigma[k] / relative[k]), static_cast<double>(m)));
+    }
+    q = static_cast<float>((std::pow(2.0, static_cast<double>(rate / s) - 1.0) / 2.5) / std::pow(static_cast<double>(p), 1.0 / static_cast<double>(s)));
+    dropped = false;
+    for (int k = 0; k < NUM_SUBBANDS; ++k)
+      if (kept[k] && static_cast<double>(relative[k] / q) >= 5.0 * static_cast<double>(sigma[k])) {
+        kept[k] = false;
+        dropped = true;
+      }
+  }
+  ReferenceWidths widths;
+  for (int k = 0; k < NUM_SUBBANDS; ++k) {
+    if (!k0[k]) continue;
+    widths.q[k] = relative[k] / q;
+    widths.z[k] = static_cast<float>(1.2 * static_cast<double>(widths.q[k]));
+  }
+  return widths;
+}
+
+TEST(WsqQuantiser, BinWidthsFollowTheReferenceRoundings) {
+  GreyImage real = wsq_test::RealPrint();
+  std::vector<GreyImage> images = {wsq_test::SyntheticPrint(416, 416), wsq_test::SyntheticPrint(333, 517)};
+  if (!real.pixels.empty()) images.push_back(real);
+  for (const GreyImage& image : images) {
+    for (float rate : {0.75f, 2.25f, 0.225f}) {
+      std::vector<float> data;
+      WsqWorkArea work = Analyse(image, &data, rate);
+      int16_t* sip = nullptr;
+      int count = 0;
+      ASSERT_EQ(wsq_quantize(&sip, &count, &work.quant_vals, work.q_tree, Q_TREELEN, data.data(), image.width,
+                             image.height),
+                0);
+      std::free(sip);
+      const ReferenceWidths expected = ReferenceRecipe(work.quant_vals.var, rate);
+      for (int k = 0; k < NUM_SUBBANDS; ++k) {
+        EXPECT_EQ(work.quant_vals.qbss[k], expected.q[k]) << image.width << "x" << image.height << " rate " << rate << " subband " << k;
+        EXPECT_EQ(work.quant_vals.qzbs[k], expected.z[k]) << image.width << "x" << image.height << " rate " << rate << " subband " << k;
+      }
+    }
+  }
+}
+
 // Small images give cropped variance windows of fewer than two samples in
 // subbands 1..3: exactly when height <= 80, or width <= 80 and height <= 144.
 // Their variance is undefined, the whole-area recomputation is skipped, and

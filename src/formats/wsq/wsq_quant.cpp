@@ -15,7 +15,7 @@ static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<doubl
 namespace {
 
 constexpr float kVarianceThreshold = 1.01f;
-constexpr float kZeroBinRatio = 1.2f;
+constexpr double kZeroBinRatio = 1.2;  // in double, as the reference encoder multiplies
 
 // Weights A_k of the bit allocation (1 below subband 52).
 float Weight(int k) {
@@ -124,7 +124,7 @@ int wsq_quantize(int16_t** osip, int* ocmp_siz, QUANT_VALS* quant_vals, const Q_
   for (int k = 0; k < NUM_SUBBANDS; ++k) {
     if (!inK0[k] || std::isinf(q)) continue;
     qv.qbss[k] = qv.qbss_t[k] / q;
-    qv.qzbs[k] = static_cast<float>(static_cast<double>(kZeroBinRatio) * static_cast<double>(qv.qbss[k]));
+    qv.qzbs[k] = static_cast<float>(kZeroBinRatio * static_cast<double>(qv.qbss[k]));
     if (qv.qbss[k] != 0.0f) count += q_tree[k].lenx * q_tree[k].leny;
   }
   auto* sip = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * std::max<size_t>(1, static_cast<size_t>(width) * height)));
