@@ -1,5 +1,5 @@
-// Helpers of the reader tests: a temporary folder, whole-file reads, and
-// decoding with peer tools (Pillow through /usr/bin/python3, tiffcp).
+// Helpers of the reader tests: decoding with peer tools (Pillow through
+// /usr/bin/python3, tiffcp); folders and files from tests/support/test_files.h.
 #pragma once
 
 #include <cstdint>
@@ -12,45 +12,15 @@
 #include <vector>
 
 #include "src/image/dib_image.h"
-#include "tests/support/platform_skip.h"
-#include "tests/support/posix_compat.h"
+#include "tests/support/test_files.h"
 
 namespace peers {
 
-inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A folder of its own under the system's temporary folder, removed with
-// everything in it when the object goes.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orv-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline bool RunQuiet(const std::string& command) {
-  return kPeerToolsCanRun && std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
+using orvtest::HavePillow;
+using orvtest::ReadBytes;
+using orvtest::RunQuiet;
+using orvtest::TempDir;
+using orvtest::WriteBytes;
 
 // Runs a Python script (written into dir) with /usr/bin/python3 and the
 // given arguments; true when it exits with 0.
@@ -62,18 +32,13 @@ inline bool RunPython(const std::string& script, const TempDir& dir, const std::
   return RunQuiet(command);
 }
 
-inline bool HavePillow() {
-  static const bool have = RunQuiet("/usr/bin/python3 -c 'import PIL'");
-  return have;
-}
-
 inline bool HaveTiffcp() {
-  static const bool have = RunQuiet("command -v tiffcp");
+  static const bool have = orvtest::HaveTool("tiffcp");
   return have;
 }
 
 inline bool HaveTiffinfo() {
-  static const bool have = RunQuiet("command -v tiffinfo");
+  static const bool have = orvtest::HaveTool("tiffinfo");
   return have;
 }
 

@@ -1,6 +1,5 @@
-// Helpers of the reader and writer tests: a temporary folder, whole-file
-// reading and writing, images made through the public interface, and
-// running peer tools.
+// Helpers of the reader and writer tests: images made and read through the
+// public interface (files, folders and peer tools: tests/support/test_files.h).
 #pragma once
 
 #include <cstdint>
@@ -13,40 +12,9 @@
 #include <vector>
 
 #include "include/orvimage.h"
-#include "tests/support/platform_skip.h"
-#include "tests/support/posix_compat.h"
+#include "tests/support/test_files.h"
 
 namespace orvtest {
-
-// A fresh folder under the system's temporary folder, removed with its
-// content at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvtest-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // The bytes of a memory writer of CDibImage: write(&buffer, &size) must
 // return 1; its std::malloc block is freed.
@@ -125,17 +93,5 @@ inline std::vector<uint8_t> TestPicture(int width, int height, int channels) {
       }
   return p;
 }
-
-// True when the program can be found on PATH.
-inline bool HaveTool(const std::string& name) {
-  const std::string command = "command -v " + name + " >/dev/null 2>&1";
-  return kPeerToolsCanRun && std::system(command.c_str()) == 0;
-}
-
-// Runs a shell command; true when it exits with 0.
-inline bool Run(const std::string& command) { return kPeerToolsCanRun && std::system(command.c_str()) == 0; }
-
-inline std::string CorpusDir() { return ORV_CORPUS_DIR; }
-inline bool HaveCorpus() { return std::filesystem::is_directory(CorpusDir()); }
 
 }  // namespace orvtest

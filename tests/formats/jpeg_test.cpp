@@ -276,7 +276,7 @@ TEST(JpegReader, HugeDeclaredSizeIsRefusedBeforeAllocating) {
 
 // ---- Peers -------------------------------------------------------------------
 
-bool HavePillow() { return orvtest::Run("/usr/bin/python3 -c 'import PIL' 2>/dev/null"); }
+using orvtest::HavePillow;
 
 // djpeg decodes what we write to exactly the pixels we read back (one library,
 // the same default decoding).

@@ -17,6 +17,7 @@
 #include "src/image/geometry.h"
 #include "tests/image/geometry_fixture.h"
 #include "tests/support/platform_skip.h"
+#include "tests/support/test_files.h"
 #include "tests/support/posix_compat.h"
 
 namespace {
@@ -33,20 +34,11 @@ out = image.transform((ow, oh), Image.AFFINE, coeffs, resample=Image.BILINEAR)
 open(dst, "wb").write(out.tobytes())
 )";
 
-bool HavePillow() {
-  const std::string probe = std::string(kPython) + " -c 'import PIL' >/dev/null 2>&1";
-  return kPeerToolsCanRun && std::system(probe.c_str()) == 0;
-}
+using orvtest::HavePillow;
 
 struct PillowRun {
-  std::string dir;
-  PillowRun() {
-    std::string templ = ::testing::TempDir() + "orv_pillow_XXXXXX";
-    if (mkdtemp(templ.data()) != nullptr) dir = templ;
-  }
-  ~PillowRun() {
-    if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
-  }
+  orvtest::TempDir folder;
+  std::string dir = folder.path().string();
 
   // Pillow's affine transform of the R, G, B image `in` to ow x oh, where the
   // coefficients map output points to input points.
