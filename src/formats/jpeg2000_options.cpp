@@ -79,15 +79,13 @@ void Apply(Jpeg2000Options* o, const std::string& tag, const std::string& value)
   }
 }
 
-// Smallest tile side of a width x height image cut into tiles of the
-// options (the whole image when untiled).
+// Smaller side of the nominal tile of a width x height image (the whole
+// image when untiled): the library's limit on the level count is set by
+// it, whatever the sizes of the tiles cut at the image's edges.
 int SmallestTileSide(const Jpeg2000Options& o, int width, int height) {
-  if (o.tileWidth <= 0 && o.tileHeight <= 0) return std::min(width, height);
   const int tw = o.tileWidth > 0 ? o.tileWidth : width;
   const int th = o.tileHeight > 0 ? o.tileHeight : height;
-  const int lastW = width - ((width - 1) / tw) * tw;
-  const int lastH = height - ((height - 1) / th) * th;
-  return std::min({tw, th, lastW, lastH});
+  return std::min(tw, th);
 }
 
 // What OpenJPEG writes before the first tile-part: SOC, SIZ, COD, QCD, COM.
