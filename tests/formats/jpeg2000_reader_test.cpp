@@ -623,6 +623,24 @@ TEST(Jpeg2000Reader, PaletteIsExpanded) {
             0);
 }
 
+// A mapping box may name one palette column any number of times; the
+// channels it makes are held within the decoder's own sample limit.
+TEST(Jpeg2000Reader, PaletteExpansionIsBounded) {
+  const std::vector<uint8_t> pclr{0, 1, 1, 7, 99};  // 1 entry, 1 column
+  const std::vector<uint8_t> indices = CodeStream({Constant(1024, 1024, 0)});
+  auto withChannels = [&](size_t channels) {
+    std::vector<uint8_t> cmap;
+    for (size_t i = 0; i < channels; ++i) cmap.insert(cmap.end(), {0, 0, 1, 0});
+    return Jp2({ImageHeader(1024, 1024, 1), EnumeratedColour(16), Box("pclr", pclr), Box("cmap", cmap)}, indices);
+  };
+  CDibImage three;
+  ASSERT_EQ(ReadMemory(&three, withChannels(3)), 1);
+  EXPECT_EQ(TopDown(three)[0], 99);
+  // 129 channels of 2^20 samples: more than 2^27 samples.
+  CDibImage many;
+  EXPECT_EQ(ReadMemory(&many, withChannels(129)), 0);
+}
+
 TEST(Jpeg2000Reader, CaptureResolutionBoxes) {
   const std::vector<uint8_t> grey = CodeStream({Constant(6, 4, 50)});
   auto withResc = [&](size_t dataBytes) {
