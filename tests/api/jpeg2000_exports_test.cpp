@@ -102,6 +102,7 @@ TEST(Jpeg2000Exports, FileWritersReportTheWritersResult) {
   EXPECT_EQ(ReadBytes(path).size(), 111u);
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // Bytes of address space the process holds now.
 uint64_t AddressSpaceBytes() {
   std::ifstream statm("/proc/self/statm");
@@ -110,9 +111,9 @@ uint64_t AddressSpaceBytes() {
   return pages * 4096;
 }
 
-// Writes a 3000 x 3000 grey image losslessly to memory with room for the
-// 9 MB image to be read again but not for 36 MB of 32-bit samples; exits 0
-// when the export reports a writer failure.
+// Writes a 3000 x 3000 grey image losslessly to memory with 24 MB of
+// address space to spare, too little for the coder's 36 MB of 32-bit
+// samples; exits 0 when the export reports a writer failure.
 [[noreturn]] void WriteUnderAddressSpaceLimit() {
   Handle image;
   LoadGrey(image.h, 3000, 3000);
@@ -122,6 +123,8 @@ uint64_t AddressSpaceBytes() {
   DataBlob blob{0, nullptr};
   std::_Exit(OrvWriteJpeg2000Memory(image.h, &blob, 100) == StatusJpeg2000Failed ? 0 : 1);
 }
+
+#endif
 
 // The writers' own allocations failing (the coder's copy of the samples
 // here) is a writer failure like any other, not an exception.
