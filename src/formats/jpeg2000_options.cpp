@@ -12,6 +12,11 @@ namespace {
 // Tile-part header of every tile-part we write: SOT (12) and SOD (2).
 constexpr int64_t kTilePartHeaderBytes = 14;
 
+// OpenJPEG's rate allocation ends up to this many bytes past its target;
+// the last layer's target leaves room for it, so that a file stays within
+// its byte budget.
+constexpr int64_t kAllocatorOvershootBytes = 2;
+
 int FloorLog2(int value) {
   int e = -1;
   while (value > 0) {
@@ -201,7 +206,8 @@ bool SetEncoderParameters(const Jpeg2000Options& o, int width, int height, int c
     const size_t qcdBytes = static_cast<size_t>(2 + 3 + (3 * (p->numresolution - 1) + 1) * (o.real ? 2 : 1));
     const auto target = static_cast<int64_t>(static_cast<uint32_t>(o.rate * static_cast<double>(raw)));
     const int64_t added = static_cast<int64_t>(AddedQccBytes(form, components, qcdBytes));
-    last = RatioFor(raw, target - static_cast<int64_t>(FormBoxBytes(form)) - kTilePartHeaderBytes - added);
+    last = RatioFor(raw, target - static_cast<int64_t>(FormBoxBytes(form)) - kTilePartHeaderBytes - added -
+                             kAllocatorOvershootBytes);
   }
   return true;
 }

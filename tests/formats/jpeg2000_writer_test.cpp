@@ -274,6 +274,10 @@ TEST(Jpeg2000Writers, RateCountsTheWholeFile) {
       {500, 500, 1, 90, Writer::FingerprintFile},  {640, 480, 3, 50, Writer::GeneralMemory},
       {64, 48, 3, 50, Writer::GeneralFile},        {333, 211, 3, 5, Writer::GeneralMemory},
       {1000, 700, 1, 40, Writer::FingerprintMemory},
+      // Sizes where OpenJPEG's allocator passes its byte target.
+      {64, 300, 3, 99, Writer::GeneralMemory},     {100, 47, 3, 99, Writer::GeneralFile},
+      {100, 128, 1, 36, Writer::GeneralMemory},    {257, 300, 3, 25, Writer::GeneralMemory},
+      {64, 47, 3, 50, Writer::GeneralFile},        {64, 47, 1, 36, Writer::GeneralMemory},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(NameOf(r.writer)) + " " + std::to_string(r.width) + "x" + std::to_string(r.height) +
