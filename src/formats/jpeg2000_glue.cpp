@@ -129,6 +129,30 @@ uint64_t DeclaredSamples(const opj_image_t& image) {
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 uint32_t Get32(const uint8_t* p) { return static_cast<uint32_t>(Get16(p)) << 16 | Get16(p + 2); }
 
+// Whether the SIZ segment right after SOC declares more samples or more
+// tile-components than a decode may hold, checked before OpenJPEG reads
+// the header and lays out its tiles. A SIZ segment OpenJPEG itself
+// refuses (short, zero or inverted sizes, zero sub-sampling) is left to it.
+bool DeclaresTooMuch(const uint8_t* data, size_t size) {
+  if (size < 44 || Get16(data + 2) != 0xFF51) return false;
+  const uint8_t* siz = data + 4;  // Lsiz
+  const uint32_t x1 = Get32(siz + 4), y1 = Get32(siz + 8), x0 = Get32(siz + 12), y0 = Get32(siz + 16);
+  const uint32_t tw = Get32(siz + 20), th = Get32(siz + 24), tx0 = Get32(siz + 28), ty0 = Get32(siz + 32);
+  const uint32_t components = Get16(siz + 36);
+  if (Get16(siz) < 38 + 3 * components || 4 + size_t{Get16(siz)} > size) return false;
+  if (x1 <= x0 || y1 <= y0 || tw == 0 || th == 0 || tx0 > x0 || ty0 > y0) return false;
+  const uint64_t tiles = CeilDiv(x1 - tx0, tw) * CeilDiv(y1 - ty0, th);
+  if (components > 0 && tiles > kMaxDeclaredTileComponents / components) return true;
+  uint64_t samples = 0;
+  for (uint32_t c = 0; c < components; ++c) {
+    const uint32_t dx = siz[39 + 3 * c], dy = siz[40 + 3 * c];
+    if (dx == 0 || dy == 0) return false;
+    samples += (CeilDiv(x1, dx) - CeilDiv(x0, dx)) * (CeilDiv(y1, dy) - CeilDiv(y0, dy));
+    if (samples > kMaxDecodedSamples) return true;
+  }
+  return false;
+}
+
 constexpr uint8_t kCodeBlockHighThroughput = 0x40;
 
 // Whether a COD or COC segment at p (bytes long, marker included) asks for
@@ -204,7 +228,7 @@ bool EncodeCodeStream(opj_image_t* image, opj_cparameters_t* params, int guardBi
 }
 
 OpjImage DecodeCodeStream(const uint8_t* data, size_t size) {
-  if (data == nullptr || size == 0) return nullptr;
+  if (data == nullptr || size == 0 || DeclaresTooMuch(data, size)) return nullptr;
   Codec codec(opj_create_decompress(OPJ_CODEC_J2K));
   if (codec.codec == nullptr) return nullptr;
   opj_dparameters_t parameters;

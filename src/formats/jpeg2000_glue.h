@@ -21,6 +21,12 @@ using OpjImage = std::unique_ptr<opj_image_t, OpjImageDeleter>;
 // (it holds every sample as 32 bits).
 constexpr uint64_t kMaxDecodedSamples = uint64_t{1} << 27;
 
+// Most tile-components (tiles times components) a decode may declare:
+// OpenJPEG lays out every one of them, about a kilobyte each, when it
+// reads the main header. Enough for four components in the most tiles a
+// code stream may have.
+constexpr uint64_t kMaxDeclaredTileComponents = uint64_t{1} << 18;
+
 // Encodes image as a raw code stream with params (a fresh struct: OpenJPEG
 // writes into it) and appends the bytes to out. guardBits < 0 keeps the
 // library's default. False when the library refuses or fails.
@@ -29,5 +35,6 @@ constexpr uint64_t kMaxDecodedSamples = uint64_t{1} << 27;
 
 // Decodes the raw code stream data[0..size) at full resolution with all
 // layers, reading the block in place. Null for damaged or unsupported data
-// and for images declaring more than kMaxDecodedSamples samples.
+// and for images declaring more than kMaxDecodedSamples samples or
+// kMaxDeclaredTileComponents tile-components.
 [[nodiscard]] OpjImage DecodeCodeStream(const uint8_t* data, size_t size);

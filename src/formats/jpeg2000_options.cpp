@@ -12,6 +12,11 @@ namespace {
 // Tile-part header of every tile-part we write: SOT (12) and SOD (2).
 constexpr int64_t kTilePartHeaderBytes = 14;
 
+// OpenJPEG's rate allocation ends up to this many bytes past its target;
+// the last layer's target leaves room for it, so that a file stays within
+// its byte budget.
+constexpr int64_t kAllocatorOvershootBytes = 2;
+
 int FloorLog2(int value) {
   int e = -1;
   while (value > 0) {
@@ -79,15 +84,13 @@ void Apply(Jpeg2000Options* o, const std::string& tag, const std::string& value)
   }
 }
 
-// Smallest tile side of a width x height image cut into tiles of the
-// options (the whole image when untiled).
+// Smaller side of the nominal tile of a width x height image (the whole
+// image when untiled): the library's limit on the level count is set by
+// it, whatever the sizes of the tiles cut at the image's edges.
 int SmallestTileSide(const Jpeg2000Options& o, int width, int height) {
-  if (o.tileWidth <= 0 && o.tileHeight <= 0) return std::min(width, height);
   const int tw = o.tileWidth > 0 ? o.tileWidth : width;
   const int th = o.tileHeight > 0 ? o.tileHeight : height;
-  const int lastW = width - ((width - 1) / tw) * tw;
-  const int lastH = height - ((height - 1) / th) * th;
-  return std::min({tw, th, lastW, lastH});
+  return std::min(tw, th);
 }
 
 // What OpenJPEG writes before the first tile-part: SOC, SIZ, COD, QCD, COM.
@@ -203,7 +206,8 @@ bool SetEncoderParameters(const Jpeg2000Options& o, int width, int height, int c
     const size_t qcdBytes = static_cast<size_t>(2 + 3 + (3 * (p->numresolution - 1) + 1) * (o.real ? 2 : 1));
     const auto target = static_cast<int64_t>(static_cast<uint32_t>(o.rate * static_cast<double>(raw)));
     const int64_t added = static_cast<int64_t>(AddedQccBytes(form, components, qcdBytes));
-    last = RatioFor(raw, target - static_cast<int64_t>(FormBoxBytes(form)) - kTilePartHeaderBytes - added);
+    last = RatioFor(raw, target - static_cast<int64_t>(FormBoxBytes(form)) - kTilePartHeaderBytes - added -
+                             kAllocatorOvershootBytes);
   }
   return true;
 }

@@ -321,9 +321,14 @@ bool ApplyJp2Header(const Jp2Header& h, Picture* picture) {
   const size_t decoded = comps.size();
   std::vector<size_t> channelComponent;
   if (mapped) {
+    // The mapping may name palette columns any number of times: the
+    // samples it makes stay within the decoder's own limit.
+    uint64_t expanded = 0;
     for (const PaletteMapping& m : h.mappings) {
       if (m.component >= decoded || m.column >= h.palette.depths.size()) return false;
       if (m.type == 1) {
+        expanded += uint64_t{comps[m.component].w} * comps[m.component].h;
+        if (expanded > kMaxDecodedSamples) return false;
         comps.push_back(Depalettize(comps[m.component], h.palette, m.column));
         channelComponent.push_back(comps.size() - 1);
       } else {

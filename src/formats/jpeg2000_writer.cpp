@@ -45,7 +45,7 @@ std::string GeneralOptions(int32_t quality, int32_t pixels) {
 // Appends the JP2 file of image's pixels coded with options in the given
 // form to out. After a failure out holds what the classic encoder leaves
 // written by then: the JP2 boxes, which it writes before coding starts.
-bool EncodeJp2(CDibImage& image, const std::string& optionText, Jp2Form form, std::vector<uint8_t>* out) {
+bool CodeJp2(CDibImage& image, const std::string& optionText, Jp2Form form, std::vector<uint8_t>* out) {
   const int32_t width = image.GetWidth();
   const int32_t height = image.GetHeight();
   const int components = BytesPerPixel(image.GetBitCount());
@@ -64,7 +64,7 @@ bool EncodeJp2(CDibImage& image, const std::string& optionText, Jp2Form form, st
   const Jpeg2000Options options = ParseJpeg2000Options(optionText.c_str());
   OpjImage picture(opj_image_create(static_cast<OPJ_UINT32>(components), parms,
                                     components == 1 ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
-  if (picture == nullptr) throw std::bad_alloc();
+  if (picture == nullptr) return false;
   picture->x0 = static_cast<OPJ_UINT32>(options.imageAreaX);
   picture->y0 = static_cast<OPJ_UINT32>(options.imageAreaY);
   picture->x1 = picture->x0 + static_cast<OPJ_UINT32>(width);
@@ -93,6 +93,16 @@ bool EncodeJp2(CDibImage& image, const std::string& optionText, Jp2Form form, st
   return AppendMarkedCodeStream(stream.data(), stream.size(), form, components, out);
 }
 
+// CodeJp2 with a failed allocation of the coding, as every other failure
+// of the writers, giving false.
+bool EncodeJp2(CDibImage& image, const std::string& optionText, Jp2Form form, std::vector<uint8_t>* out) {
+  try {
+    return CodeJp2(image, optionText, form, out);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 struct FileCloser {
   void operator()(FILE* f) const noexcept { std::fclose(f); }
 };
@@ -116,7 +126,7 @@ int32_t WriteJp2Memory(CDibImage& image, uint8_t** out, int32_t* length, const s
   std::vector<uint8_t> bytes;
   if (!EncodeJp2(image, options, form, &bytes) || bytes.empty() || bytes.size() > INT32_MAX) return 0;
   auto* block = static_cast<uint8_t*>(std::malloc(bytes.size()));
-  if (block == nullptr) throw std::bad_alloc();
+  if (block == nullptr) return 0;
   std::memcpy(block, bytes.data(), bytes.size());
   *out = block;
   if (length != nullptr) *length = static_cast<int32_t>(bytes.size());

@@ -2,7 +2,10 @@
 // memory-writer and file-writer patterns, and the status codes.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,41 @@ TEST(Jpeg2000Exports, FileWritersReportTheWritersResult) {
   // A rejected fingerprint quality leaves the 111 box bytes.
   EXPECT_EQ(OrvWriteFPJpeg2000FileA(image.h, path.c_str(), 35), StatusJpeg2000Failed);
   EXPECT_EQ(ReadBytes(path).size(), 111u);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Bytes of address space the process holds now.
+uint64_t AddressSpaceBytes() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t pages = 0;
+  statm >> pages;
+  return pages * 4096;
+}
+
+// Writes a 3000 x 3000 grey image losslessly to memory with 24 MB of
+// address space to spare, too little for the coder's 36 MB of 32-bit
+// samples; exits 0 when the export reports a writer failure.
+[[noreturn]] void WriteUnderAddressSpaceLimit() {
+  Handle image;
+  LoadGrey(image.h, 3000, 3000);
+  const rlim_t limit = AddressSpaceBytes() + (24u << 20);
+  const rlimit r{limit, limit};
+  if (setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(2);
+  DataBlob blob{0, nullptr};
+  std::_Exit(OrvWriteJpeg2000Memory(image.h, &blob, 100) == StatusJpeg2000Failed ? 0 : 1);
+}
+
+#endif
+
+// The writers' own allocations failing (the coder's copy of the samples
+// here) is a writer failure like any other, not an exception.
+TEST(Jpeg2000Exports, FailedAllocationIsAWriterFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator does not run under an address-space limit";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(WriteUnderAddressSpaceLimit(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(Jpeg2000Exports, EmptyImageFails) {

@@ -3,6 +3,7 @@
 // definitions, palettes, depths, capture-resolution boxes) and damaged
 // input.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <cmath>
@@ -623,6 +624,24 @@ TEST(Jpeg2000Reader, PaletteIsExpanded) {
             0);
 }
 
+// A mapping box may name one palette column any number of times; the
+// channels it makes are held within the decoder's own sample limit.
+TEST(Jpeg2000Reader, PaletteExpansionIsBounded) {
+  const std::vector<uint8_t> pclr{0, 1, 1, 7, 99};  // 1 entry, 1 column
+  const std::vector<uint8_t> indices = CodeStream({Constant(1024, 1024, 0)});
+  auto withChannels = [&](size_t channels) {
+    std::vector<uint8_t> cmap;
+    for (size_t i = 0; i < channels; ++i) cmap.insert(cmap.end(), {0, 0, 1, 0});
+    return Jp2({ImageHeader(1024, 1024, 1), EnumeratedColour(16), Box("pclr", pclr), Box("cmap", cmap)}, indices);
+  };
+  CDibImage three;
+  ASSERT_EQ(ReadMemory(&three, withChannels(3)), 1);
+  EXPECT_EQ(TopDown(three)[0], 99);
+  // 129 channels of 2^20 samples: more than 2^27 samples.
+  CDibImage many;
+  EXPECT_EQ(ReadMemory(&many, withChannels(129)), 0);
+}
+
 TEST(Jpeg2000Reader, CaptureResolutionBoxes) {
   const std::vector<uint8_t> grey = CodeStream({Constant(6, 4, 50)});
   auto withResc = [&](size_t dataBytes) {
@@ -706,6 +725,39 @@ TEST(Jpeg2000Reader, DamagedDataFails) {
     CDibImage image;
     (void)ReadMemory(&image, bad);
   }
+}
+
+// A code stream of a main header only: SOC, SIZ for width x height cut
+// into tiles of tile x tile with the given number of 8-bit components, a
+// COD and QCD without decomposition, one empty tile-part, EOC.
+std::vector<uint8_t> DeclaredCodeStream(uint32_t width, uint32_t height, uint32_t tile, uint16_t components) {
+  std::vector<uint8_t> s{0xFF, 0x4F, 0xFF, 0x51};
+  Put16(&s, 38 + 3u * components);
+  Put16(&s, 0);
+  for (uint32_t v : {width, height, 0u, 0u, tile, tile, 0u, 0u}) Put32(&s, v);
+  Put16(&s, components);
+  for (uint16_t c = 0; c < components; ++c) s.insert(s.end(), {7, 1, 1});
+  s.insert(s.end(), {0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 0, 4, 4, 0, 1, 0xFF, 0x5C, 0, 4, 0x40, 0x40});
+  s.insert(s.end(), {0xFF, 0x90, 0, 10, 0, 0, 0, 0, 0, 14, 0, 1, 0xFF, 0x93, 0xFF, 0xD9});
+  return s;
+}
+
+// Reads a 65535-tile code stream of 16 components (a 70-byte main header
+// that OpenJPEG lays out in 1.7 GB); exits 0 when it failed without the
+// process ever holding 600 MB.
+[[noreturn]] void ReadManyTileComponents() {
+  CDibImage image;
+  const int32_t result = ReadMemory(&image, DeclaredCodeStream(65535, 1, 1, 16));
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::_Exit(result == 0 && usage.ru_maxrss < 600 * 1024 ? 0 : 1);
+}
+
+// Declared sizes are checked on the main header before OpenJPEG reads it:
+// it lays out every tile and every component of every tile up front.
+TEST(Jpeg2000Reader, DeclaredTileComponentsAreBounded) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ReadManyTileComponents(), ::testing::ExitedWithCode(0), "");
 }
 
 // A tile-part whose data runs past the length its SOT announces gives the

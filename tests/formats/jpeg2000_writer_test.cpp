@@ -274,6 +274,10 @@ TEST(Jpeg2000Writers, RateCountsTheWholeFile) {
       {500, 500, 1, 90, Writer::FingerprintFile},  {640, 480, 3, 50, Writer::GeneralMemory},
       {64, 48, 3, 50, Writer::GeneralFile},        {333, 211, 3, 5, Writer::GeneralMemory},
       {1000, 700, 1, 40, Writer::FingerprintMemory},
+      // Sizes where OpenJPEG's allocator passes its byte target.
+      {64, 300, 3, 99, Writer::GeneralMemory},     {100, 47, 3, 99, Writer::GeneralFile},
+      {100, 128, 1, 36, Writer::GeneralMemory},    {257, 300, 3, 25, Writer::GeneralMemory},
+      {64, 47, 3, 50, Writer::GeneralFile},        {64, 47, 1, 36, Writer::GeneralMemory},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(NameOf(r.writer)) + " " + std::to_string(r.width) + "x" + std::to_string(r.height) +
@@ -310,10 +314,13 @@ TEST(Jpeg2000Writers, FingerprintCodingOptionsSeenByOpjDump) {
 TEST(Jpeg2000Writers, LosslessTilesAbove2250000Pixels) {
   if (!HaveTool("opj_dump")) GTEST_SKIP() << "opj_dump not installed";
   TempDir dir;
+  // The library's level limit is on the nominal tile size, so narrow last
+  // tiles and images narrower than a tile keep the default 6 levels.
   struct Row {
     int width, height, quality;
     const char* tiles;
-  } rows[] = {{1500, 1500, 100, "tw=1, th=1"}, {1501, 1500, 100, "tw=3, th=3"}, {1501, 1500, 250, "tw=3, th=3"}};
+  } rows[] = {{1500, 1500, 100, "tw=1, th=1"}, {1501, 1500, 100, "tw=3, th=3"}, {1501, 1500, 250, "tw=3, th=3"},
+              {1537, 1500, 100, "tw=4, th=3"}, {10, 230000, 100, "tw=1, th=450"}};
   for (const Row& r : rows) {
     CDibImage image;
     LoadTopDown(&image, TestPixels(r.width, r.height, 1), r.width, r.height, 1);
@@ -321,7 +328,9 @@ TEST(Jpeg2000Writers, LosslessTilesAbove2250000Pixels) {
     ASSERT_EQ(Write(Writer::GeneralFile, image, r.quality, dir, &out), 1);
     WriteBytes(dir.File("big.jp2"), out);
     ASSERT_EQ(RunTool("opj_dump -i " + dir.File("big.jp2"), dir.File("dump.txt")), 0);
-    EXPECT_EQ(CountOf(ReadBytes(dir.File("dump.txt")), r.tiles), 1) << r.width << "x" << r.height;
+    const std::vector<uint8_t> dump = ReadBytes(dir.File("dump.txt"));
+    EXPECT_EQ(CountOf(dump, r.tiles), 1) << r.width << "x" << r.height;
+    EXPECT_EQ(CountOf(dump, "numresolutions=6"), 1) << r.width << "x" << r.height;
     CDibImage back;
     ASSERT_EQ(back.ReadJpeg2000Memory(out.data(), static_cast<int32_t>(out.size())), 1);
     EXPECT_EQ(TopDown(back), TopDown(image));
