@@ -1,5 +1,6 @@
-// Helpers of the JPEG 2000 tests: test images, a temporary folder, the
-// peer tools (opj_decompress, opj_dump, Pillow) and a code-stream walker.
+// Helpers of the JPEG 2000 tests: test images, the peer tools
+// (opj_decompress, opj_dump, Pillow) and a code-stream walker; folders and
+// files from tests/support/test_files.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,34 +16,14 @@
 #include <vector>
 
 #include "src/image/dib_image.h"
-#include "tests/support/platform_skip.h"
-#include "tests/support/posix_compat.h"
+#include "tests/support/test_files.h"
 
 namespace jp2test {
 
-inline std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A folder of the test's own, removed with the object.
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orv_jp2_XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string File(const std::string& name) const { return (path / name).string(); }
-};
+using orvtest::HaveTool;
+using orvtest::ReadBytes;
+using orvtest::TempDir;
+using orvtest::WriteBytes;
 
 // Top-down pixels of width x height (grey or R, G, B) with some texture:
 // smooth gradients plus a fine pattern, so lossy coding has work to do.
@@ -80,12 +61,10 @@ inline std::vector<uint8_t> TopDown(const CDibImage& image) {
   return out;
 }
 
-inline bool HaveTool(const char* name) {
-  return kPeerToolsCanRun && std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
+// Pillow together with numpy, which the comparisons use.
 inline bool HavePillow() {
-  return kPeerToolsCanRun && std::system("/usr/bin/python3 -c 'import PIL, numpy' >/dev/null 2>&1") == 0;
+  static const bool have = orvtest::RunQuiet("/usr/bin/python3 -c 'import PIL, numpy'");
+  return have;
 }
 
 // Runs a shell command; its output goes to outputPath (or nowhere).
