@@ -2,7 +2,9 @@
 // memory-writer and file-writer patterns, and the status codes.
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
 #include <sys/resource.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
@@ -102,7 +104,7 @@ TEST(Jpeg2000Exports, FileWritersReportTheWritersResult) {
   EXPECT_EQ(ReadBytes(path).size(), 111u);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
 // Bytes of address space the process holds now.
 uint64_t AddressSpaceBytes() {
   std::ifstream statm("/proc/self/statm");
@@ -129,7 +131,9 @@ uint64_t AddressSpaceBytes() {
 // The writers' own allocations failing (the coder's copy of the samples
 // here) is a writer failure like any other, not an exception.
 TEST(Jpeg2000Exports, FailedAllocationIsAWriterFailure) {
-#if defined(__SANITIZE_ADDRESS__)
+#if !defined(__linux__)
+  ORV_SKIP_UNLESS_LINUX("an address-space limit through setrlimit");
+#elif defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator does not run under an address-space limit";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");

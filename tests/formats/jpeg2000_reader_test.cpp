@@ -3,7 +3,9 @@
 // definitions, palettes, depths, capture-resolution boxes) and damaged
 // input.
 #include <gtest/gtest.h>
+#if defined(__linux__)
 #include <sys/resource.h>
+#endif
 
 #include <array>
 #include <cmath>
@@ -742,6 +744,7 @@ std::vector<uint8_t> DeclaredCodeStream(uint32_t width, uint32_t height, uint32_
   return s;
 }
 
+#if defined(__linux__)
 // Reads a 65535-tile code stream of 16 components (a 70-byte main header
 // that OpenJPEG lays out in 1.7 GB); exits 0 when it failed without the
 // process ever holding 600 MB.
@@ -752,12 +755,17 @@ std::vector<uint8_t> DeclaredCodeStream(uint32_t width, uint32_t height, uint32_
   getrusage(RUSAGE_SELF, &usage);
   std::_Exit(result == 0 && usage.ru_maxrss < 600 * 1024 ? 0 : 1);
 }
+#endif
 
 // Declared sizes are checked on the main header before OpenJPEG reads it:
 // it lays out every tile and every component of every tile up front.
 TEST(Jpeg2000Reader, DeclaredTileComponentsAreBounded) {
+#if defined(__linux__)
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(ReadManyTileComponents(), ::testing::ExitedWithCode(0), "");
+#else
+  ORV_SKIP_UNLESS_LINUX("the process's peak memory from getrusage");
+#endif
 }
 
 // A tile-part whose data runs past the length its SOT announces gives the
