@@ -131,7 +131,11 @@ std::vector<double> IndependentBinWidths(const float* var, double rate) {
   return widths;
 }
 
-TEST(WsqQuantiser, BinWidthsFollowTheAllocationFormulas) {
+// Runs check(image, rate, data, work, sip, count) on the synthetic prints
+// and the real one (when the corpus is there), each quantised at the bit
+// rates 0.75, 2.25 and 0.225.
+template <typename Check>
+void ForEachQuantised(Check check) {
   GreyImage real = wsq_test::RealPrint();
   std::vector<GreyImage> images = {wsq_test::SyntheticPrint(416, 416), wsq_test::SyntheticPrint(333, 517)};
   if (!real.pixels.empty()) images.push_back(real);
@@ -144,42 +148,49 @@ TEST(WsqQuantiser, BinWidthsFollowTheAllocationFormulas) {
       ASSERT_EQ(wsq_quantize(&sip, &count, &work.quant_vals, work.q_tree, Q_TREELEN, data.data(), image.width,
                              image.height),
                 0);
-      const std::vector<double> expected = IndependentBinWidths(work.quant_vals.var, rate);
-      int area = 0;
-      for (int k = 0; k < NUM_SUBBANDS; ++k) {
-        const double got = work.quant_vals.qbss[k];
-        if (expected[k] == 0.0) {
-          EXPECT_EQ(got, 0.0) << "subband " << k;
-          continue;
-        }
-        area += work.q_tree[k].lenx * work.q_tree[k].leny;
-        EXPECT_NEAR(got / expected[k], 1.0, 1e-4) << "subband " << k << " rate " << rate;
-        EXPECT_NEAR(work.quant_vals.qzbs[k] / got, 1.2, 1e-6);
-      }
-      EXPECT_EQ(count, area);
-      // The quantiser's rule, recomputed for every coefficient: dead zone of
-      // Z/2 around 0, then bins of width Q (within one where the float
-      // rounding of a boundary value may differ).
-      int at = 0;
-      int differing = 0;
-      for (int k = 0; k < NUM_SUBBANDS; ++k) {
-        const double bin = work.quant_vals.qbss[k];
-        if (bin == 0.0) continue;
-        const double half = work.quant_vals.qzbs[k] / 2.0;
-        const Q_TREE& t = work.q_tree[k];
-        for (int y = t.y; y < t.y + t.leny; ++y)
-          for (int x = t.x; x < t.x + t.lenx; ++x) {
-            const double a = data[static_cast<size_t>(y) * image.width + x];
-            const double index = std::fabs(a) <= half ? 0.0 : a > 0 ? std::trunc((a - half) / bin) + 1 : std::trunc((a + half) / bin) - 1;
-            EXPECT_LE(std::fabs(index - sip[at]), 1.0);
-            differing += index != sip[at];
-            ++at;
-          }
-      }
-      EXPECT_LE(differing, count / 10000 + 1);
+      check(image, rate, data, work, sip, count);
       std::free(sip);
     }
   }
+}
+
+TEST(WsqQuantiser, BinWidthsFollowTheAllocationFormulas) {
+  ForEachQuantised([](const GreyImage& image, float rate, const std::vector<float>& data, const WsqWorkArea& work,
+                      const int16_t* sip, int count) {
+    const std::vector<double> expected = IndependentBinWidths(work.quant_vals.var, rate);
+    int area = 0;
+    for (int k = 0; k < NUM_SUBBANDS; ++k) {
+      const double got = work.quant_vals.qbss[k];
+      if (expected[k] == 0.0) {
+        EXPECT_EQ(got, 0.0) << "subband " << k;
+        continue;
+      }
+      area += work.q_tree[k].lenx * work.q_tree[k].leny;
+      EXPECT_NEAR(got / expected[k], 1.0, 1e-4) << "subband " << k << " rate " << rate;
+      EXPECT_NEAR(work.quant_vals.qzbs[k] / got, 1.2, 1e-6);
+    }
+    EXPECT_EQ(count, area);
+    // The quantiser's rule, recomputed for every coefficient: dead zone of
+    // Z/2 around 0, then bins of width Q (within one where the float
+    // rounding of a boundary value may differ).
+    int at = 0;
+    int differing = 0;
+    for (int k = 0; k < NUM_SUBBANDS; ++k) {
+      const double bin = work.quant_vals.qbss[k];
+      if (bin == 0.0) continue;
+      const double half = work.quant_vals.qzbs[k] / 2.0;
+      const Q_TREE& t = work.q_tree[k];
+      for (int y = t.y; y < t.y + t.leny; ++y)
+        for (int x = t.x; x < t.x + t.lenx; ++x) {
+          const double a = data[static_cast<size_t>(y) * image.width + x];
+          const double index = std::fabs(a) <= half ? 0.0 : a > 0 ? std::trunc((a - half) / bin) + 1 : std::trunc((a + half) / bin) - 1;
+          EXPECT_LE(std::fabs(index - sip[at]), 1.0);
+          differing += index != sip[at];
+          ++at;
+        }
+    }
+    EXPECT_LE(differing, count / 10000 + 1);
+  });
 }
 
 // The bit allocation step by step in the single-precision roundings of the
@@ -232,26 +243,14 @@ ReferenceWidths ReferenceRecipe(const float* var, float rate) {
 }
 
 TEST(WsqQuantiser, BinWidthsFollowTheReferenceRoundings) {
-  GreyImage real = wsq_test::RealPrint();
-  std::vector<GreyImage> images = {wsq_test::SyntheticPrint(416, 416), wsq_test::SyntheticPrint(333, 517)};
-  if (!real.pixels.empty()) images.push_back(real);
-  for (const GreyImage& image : images) {
-    for (float rate : {0.75f, 2.25f, 0.225f}) {
-      std::vector<float> data;
-      WsqWorkArea work = Analyse(image, &data, rate);
-      int16_t* sip = nullptr;
-      int count = 0;
-      ASSERT_EQ(wsq_quantize(&sip, &count, &work.quant_vals, work.q_tree, Q_TREELEN, data.data(), image.width,
-                             image.height),
-                0);
-      std::free(sip);
-      const ReferenceWidths expected = ReferenceRecipe(work.quant_vals.var, rate);
-      for (int k = 0; k < NUM_SUBBANDS; ++k) {
-        EXPECT_EQ(work.quant_vals.qbss[k], expected.q[k]) << image.width << "x" << image.height << " rate " << rate << " subband " << k;
-        EXPECT_EQ(work.quant_vals.qzbs[k], expected.z[k]) << image.width << "x" << image.height << " rate " << rate << " subband " << k;
-      }
+  ForEachQuantised([](const GreyImage& image, float rate, const std::vector<float>&, const WsqWorkArea& work,
+                      const int16_t*, int) {
+    const ReferenceWidths expected = ReferenceRecipe(work.quant_vals.var, rate);
+    for (int k = 0; k < NUM_SUBBANDS; ++k) {
+      EXPECT_EQ(work.quant_vals.qbss[k], expected.q[k]) << image.width << "x" << image.height << " rate " << rate << " subband " << k;
+      EXPECT_EQ(work.quant_vals.qzbs[k], expected.z[k]) << image.width << "x" << image.height << " rate " << rate << " subband " << k;
     }
-  }
+  });
 }
 
 // Small images give cropped variance windows of fewer than two samples in
