@@ -1,8 +1,8 @@
 // The JPEG 2000 writers' option strings ("rate=0.5", "mode=real\tnumrlvls=7
 // ..."), read with the meaning the strings were written for, and turned
-// into OpenJPEG encoder parameters. Rates count bytes the classic way: a
-// rate r is a size of r times the raw image, all boxes and headers of the
-// file included, and each "ilyrrates" value a layer size of that fraction of
+// into OpenJPEG encoder parameters. Rates count bytes as JasPer's encoder
+// does: a rate r is a size of r times the raw image, all boxes and headers
+// of the file included, and each "ilyrrates" value a layer size of that fraction of
 // the raw image, held in fixed point with 13 fractional bits.
 #pragma once
 
@@ -31,7 +31,7 @@ struct Jpeg2000Options {
 
 // Reads white-space separated "tag" / "tag=value" tokens. Unknown tags are
 // ignored; a malformed token ends the reading, the options read so far
-// holding (as the classic encoder does).
+// holding (as JasPer's encoder does).
 Jpeg2000Options ParseJpeg2000Options(const char* text);
 
 // Layer rates in the encoder's fixed point: trunc(value x 8192).
@@ -49,7 +49,7 @@ int32_t FixedPointRate(double value);
 // length (comment: a buffer of at least 32 bytes that must outlive the
 // encode), so that its header is as long as the rewritten one apart from
 // the QCC copies, which the ratios account for; the layer ratios make its
-// rate control reach the classic byte budgets. The level count is lowered
+// rate control reach JasPer's byte budgets. The level count is lowered
 // where the image is too small for it. False for option values the encoder
 // refuses.
 [[nodiscard]] bool SetEncoderParameters(const Jpeg2000Options& options, int width, int height, int components,

@@ -19,6 +19,11 @@
 
 namespace {
 
+// The fingerprint profile's option strings, written in JasPer's option
+// syntax, which they were defined for. The two hold the same options; only
+// "prg=rpcl" and "numrlvls=7" stand in another order, and the order has no
+// effect. They are kept apart, as written, so that each writer passes the
+// string it always has.
 constexpr char kFingerprintMemoryOptions[] =
     "mode=real\tnumrlvls=7\tprg=rpcl\trate=%g\tilyrrates=0.015,0.025,0.04,0.06,0.10,0.15,0.25,0.35\t"
     "imgareatlx=0\timgareatly=0\tcblkwidth=64\tcblkheight=64\ttilewidth=0\ttileheight=0\ttilegrdtlx=0\t"
@@ -43,7 +48,7 @@ std::string GeneralOptions(int32_t quality, int32_t pixels) {
 }
 
 // Appends the JP2 file of image's pixels coded with options in the given
-// form to out. After a failure out holds what the classic encoder leaves
+// form to out. After a failure out holds what JasPer's encoder leaves
 // written by then: the JP2 boxes, which it writes before coding starts.
 bool CodeJp2(CDibImage& image, const std::string& optionText, Jp2Form form, std::vector<uint8_t>* out) {
   const int32_t width = image.GetWidth();
