@@ -91,11 +91,15 @@ struct IClassFactory : IUnknown {
 // revoked. context and flags are accepted and ignored. On success *cookie
 // names the registration for CoRevokeClassObject. A second registration of
 // one CLSID replaces the first for creation until it is revoked.
-ORV_API HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD context, DWORD flags,
-                                      DWORD* cookie);
+//
+// Both have C linkage, as their Windows namesakes: a provider links to them
+// whatever its own typedefs, and a C provider may declare them with
+// const GUID* for the REFCLSID.
+extern "C" ORV_API HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD context, DWORD flags,
+                                                 DWORD* cookie);
 // Removes a registration and releases its factory; an unknown cookie gives
 // E_INVALIDARG.
-ORV_API HRESULT CoRevokeClassObject(DWORD cookie);
+extern "C" ORV_API HRESULT CoRevokeClassObject(DWORD cookie);
 #endif  // !_WIN32
 
 // {453AB6E6-D972-417F-8CFD-7CF51B55D118}

@@ -43,6 +43,13 @@ struct IRunnableObject : IUnknown {
   ~IRunnableObject() = default;
 };
 
+// The class registry behind the exported CoRegisterClassObject and
+// CoRevokeClassObject (include/orvcapture.h). The library calls these, never
+// the exported names, so that another library exporting those names cannot
+// take the library's registrations.
+HRESULT RegisterClassFactory(REFCLSID clsid, IUnknown* factory, DWORD* cookie);
+HRESULT RevokeClassFactory(DWORD cookie);
+
 // Creates an object of the registered class clsid through its factory and
 // stores the iid interface in *object (NULL on failure). REGDB_E_CLASSNOTREG
 // when nothing is registered for clsid; the factory's code when it fails.
