@@ -108,8 +108,19 @@ __attribute__((format(printf, 2, 3))) void Record(MemoryDC* dc, const char* form
 
 bool Drawable(const BITMAPINFOHEADER* header) {
   return header != nullptr && header->biCompression == BI_RGB &&
-         (header->biBitCount == 8 || header->biBitCount == 24) && header->biWidth >= 1 && header->biHeight != 0 &&
+         (header->biBitCount == 1 || header->biBitCount == 4 || header->biBitCount == 8 ||
+          header->biBitCount == 24) &&
+         header->biWidth >= 1 && header->biHeight != 0 &&
          header->biHeight != INT32_MIN;
+}
+
+// Colour index of column c of a DIB row: a byte at 8 bits; below, packed
+// with the leftmost pixel in the highest bits of its byte.
+int64_t IndexAt(const uint8_t* line, int64_t c, int bitCount) {
+  if (bitCount == 8) return line[c];
+  const int64_t perByte = 8 / bitCount;
+  const int shift = static_cast<int>(8 - bitCount * (c % perByte + 1));
+  return (line[c / perByte] >> shift) & ((1 << bitCount) - 1);
 }
 
 // Destination indices 0 .. extent-1 from origin, leftwards (upwards) for a
@@ -142,7 +153,8 @@ bool Blit(MemoryDC& dc, int64_t xDest, int64_t yDest, int64_t destWidth, int64_t
   const bool bottomUp = header->biHeight > 0;
   const int64_t stride = (width * header->biBitCount + 31) / 32 * 4;
   const auto* colours = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(header) + header->biSize);
-  const int64_t colourCount = header->biClrUsed != 0 ? std::min<int64_t>(header->biClrUsed, 256) : 256;
+  const int64_t tableSize = int64_t{1} << std::min<int>(header->biBitCount, 8);
+  const int64_t colourCount = header->biClrUsed != 0 ? std::min<int64_t>(header->biClrUsed, tableSize) : tableSize;
   const int64_t dw = destWidth < 0 ? -destWidth : destWidth;
   const int64_t dh = destHeight < 0 ? -destHeight : destHeight;
   const Span columns = Visible(xDest, destWidth, dc.width);
@@ -161,7 +173,8 @@ bool Blit(MemoryDC& dc, int64_t xDest, int64_t yDest, int64_t destWidth, int64_t
         p[1] = line[3 * c + 1];
         p[2] = line[3 * c];
       } else {
-        const RGBQUAD q = line[c] < colourCount ? colours[line[c]] : RGBQUAD{0, 0, 0, 0};
+        const int64_t index = IndexAt(line, c, header->biBitCount);
+        const RGBQUAD q = index < colourCount ? colours[index] : RGBQUAD{0, 0, 0, 0};
         p[0] = q.rgbRed;
         p[1] = q.rgbGreen;
         p[2] = q.rgbBlue;

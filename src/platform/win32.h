@@ -126,10 +126,11 @@ UINT SysStringLen(BSTR text);
 
 // ---- GDI and DrawDib (stand-ins over memory device contexts) -------------
 // Device contexts are the memory device contexts of gdi_memory_dc.h: a 24-bit
-// surface; StretchDIBits and DrawDibDraw copy 8- and 24-bit BI_RGB DIBs into
-// it by nearest neighbour (COLORONCOLOR), colour tables applied. A handle
-// that was never issued, was destroyed, or is of another kind gives the
-// failure result documented below, and nothing is read through it.
+// surface; StretchDIBits and DrawDibDraw copy 1-, 4-, 8- and 24-bit BI_RGB
+// DIBs (rows DWORD-aligned) into it by nearest neighbour (COLORONCOLOR),
+// colour tables applied. A handle that was never issued, was destroyed, or
+// is of another kind gives the failure result documented below, and nothing
+// is read through it.
 constexpr int BLACKONWHITE = 1;
 constexpr int WHITEONBLACK = 2;
 constexpr int COLORONCOLOR = 3;

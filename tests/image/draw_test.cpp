@@ -16,6 +16,7 @@ TEST(Drawing, NeedsTheStandIn) { ORV_SKIP_UNLESS_LINUX("checked on the GDI stand
 
 #include "src/platform/gdi_memory_dc.h"
 #include "tests/image/geometry_fixture.h"
+#include "tests/image/low_depth_images.h"
 
 namespace {
 
@@ -118,6 +119,26 @@ TEST_P(Drawing, ColourPaletteOfAnEightBitImageIsDrawn) {
       for (int32_t x = 0; x < 3; ++x) {
         const RGBQUAD& q = colours[y * 3 + x];
         EXPECT_EQ(dc.At(x, y), (Rgb{q.rgbRed, q.rgbGreen, q.rgbBlue})) << x << ", " << y;
+      }
+  }
+}
+
+// 1- and 4-bit rows are stored width bytes apart; the platform gets them
+// DWORD-aligned, so every row shows its own pixels.
+TEST_P(Drawing, OneAndFourBitImagesShowTheirColours) {
+  for (const LowDepthCase& c : LowDepthCases()) {
+    SCOPED_TRACE(std::to_string(c.bitCount) + " bits, width " + std::to_string(c.width));
+    ImageHandle low;
+    ASSERT_EQ(LoadLowDepth(low.h, c), StatusOk);
+    ASSERT_EQ(low.image()->GetBitCount(), c.bitCount);
+    MemoryDc dc(40, 4);
+    const RECT r{0, 0, c.width - 1, kLowDepthHeight - 1};
+    ASSERT_EQ(DrawThrough(GetParam(), low.h, dc.dc, r, r), StatusOk);
+    for (int32_t y = 0; y < 4; ++y)
+      for (int32_t x = 0; x < 40; ++x) {
+        const bool inside = x < c.width && y < kLowDepthHeight;
+        const Rgb expected = inside ? LowDepthColour(LowDepthIndex(c.bitCount, x, y)) : Rgb{0, 0, 0};
+        ASSERT_EQ(dc.At(x, y), expected) << "pixel " << x << ", " << y;
       }
   }
 }
