@@ -20,6 +20,8 @@
 //    (bit count / 8) x width bytes, packed, the bottom image row first; the
 //    library hands that VARIANT to ReleaseData and then clears it;
 //  - IVideoCapture::GetSourceName returns a BSTR that the library frees.
+// On Windows the array and the names come from oleaut32; elsewhere see
+// "Allocation on this platform" below for how to make them.
 #ifndef ORVCAPTURE_H
 #define ORVCAPTURE_H
 
