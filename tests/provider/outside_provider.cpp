@@ -55,16 +55,29 @@ SAFEARRAY* NewDescriptor(void* data, ULONG count, USHORT features) {
   return array;
 }
 
+// QueryInterface of an object whose only interface besides IUnknown is I.
+template <typename I>
+HRESULT QueryOne(I* self, REFIID iid, REFIID own, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (iid != IID_IUnknown && iid != own) return E_NOINTERFACE;
+  *object = self;
+  self->AddRef();
+  return S_OK;
+}
+
+// A getter's answer.
+HRESULT Report(int32_t value, int32_t* out) {
+  if (out == nullptr) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
+
 class CaptureImage final : public ICaptureImage, Counted {
  public:
   explicit CaptureImage(ProviderState* state) : Counted(state) {}
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_ICaptureImage) return E_NOINTERFACE;
-    *object = static_cast<ICaptureImage*>(this);
-    AddRef();
-    return S_OK;
+    return QueryOne<ICaptureImage>(this, iid, IID_ICaptureImage, object);
   }
   ULONG AddRef() override { return AddRefCount(); }
   ULONG Release() override { return ReleaseCount(); }
@@ -107,11 +120,6 @@ class CaptureImage final : public ICaptureImage, Counted {
   void Fill(const ProviderFrame& frame) { frame_ = frame; }
 
  private:
-  static HRESULT Report(int32_t value, int32_t* out) {
-    if (out == nullptr) return E_POINTER;
-    *out = value;
-    return S_OK;
-  }
   ProviderFrame frame_;
 };
 
@@ -119,12 +127,7 @@ class CameraControl final : public IVideoCameraControl, Counted {
  public:
   explicit CameraControl(ProviderState* state) : Counted(state) {}
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IVideoCameraControl) return E_NOINTERFACE;
-    *object = static_cast<IVideoCameraControl*>(this);
-    AddRef();
-    return S_OK;
+    return QueryOne<IVideoCameraControl>(this, iid, IID_IVideoCameraControl, object);
   }
   ULONG AddRef() override { return AddRefCount(); }
   ULONG Release() override { return ReleaseCount(); }
@@ -226,11 +229,6 @@ class VideoCapture final : public IVideoCapture, public IRunnableObject, Counted
   }
 
  private:
-  static HRESULT Report(int32_t value, int32_t* out) {
-    if (out == nullptr) return E_POINTER;
-    *out = value;
-    return S_OK;
-  }
   HRESULT Enable(int32_t source, VARIANT_BOOL* ok) {
     const bool known = source >= 0 && static_cast<size_t>(source) < state_->names.size();
     if (known) state_->enabledSource = source;
@@ -244,12 +242,7 @@ class Factory final : public IClassFactory, Counted {
  public:
   Factory(ProviderState* state, bool frames) : Counted(state), frames_(frames) {}
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
-    *object = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
+    return QueryOne<IClassFactory>(this, iid, IID_IClassFactory, object);
   }
   ULONG AddRef() override { return AddRefCount(); }
   ULONG Release() override { return ReleaseCount(); }
