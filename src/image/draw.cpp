@@ -1,5 +1,7 @@
 // Drawing an image into a device context through GDI or DrawDib.
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "src/image/dib_image.h"
 
@@ -38,6 +40,22 @@ int32_t Extent(LONG low, LONG high) {
   return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(high) - low + 1, INT32_MIN, INT32_MAX));
 }
 
+// GDI and DrawDib read a DIB's rows DWORD-aligned. Rows of 8 bits and more
+// are stored that way and are handed over as they are. 1- and 4-bit rows are
+// stored width bytes apart with their pixels packed in the first bytes: they
+// are handed over as a copy of those bytes in rows of the DIB's stride, so
+// that the platform reads neither past the store nor across rows.
+const void* DibRows(const uint8_t* bits, int32_t width, int32_t height, int32_t bitCount, std::vector<uint8_t>& copy) {
+  if (bitCount >= 8) return bits;
+  const size_t packed = (static_cast<size_t>(width) * static_cast<size_t>(bitCount) + 7) / 8;
+  const size_t dibStride = (packed + 3) / 4 * 4;
+  const auto storeStride = static_cast<size_t>(StrideFor(width, bitCount));
+  copy.assign(dibStride * static_cast<size_t>(height), 0);
+  for (size_t row = 0; row < static_cast<size_t>(height); ++row)
+    std::memcpy(copy.data() + row * dibStride, bits + row * storeStride, packed);
+  return copy.data();
+}
+
 }  // namespace
 
 int32_t CDibImage::RealizePalette(HDC dc, BOOL background) {
@@ -59,8 +77,10 @@ int32_t CDibImage::Draw(HDC dc, const RECT* dst, const RECT* src) {
   // passes 32 bits; it is held at the largest, which lies above it too.
   const auto bottom = static_cast<int32_t>(std::clamp<int64_t>(
       static_cast<int64_t>(GetHeight()) - a.top - a.height, INT32_MIN, INT32_MAX));
+  std::vector<uint8_t> copy;
+  const void* rows = DibRows(bits, GetWidth(), GetHeight(), GetBitCount(), copy);
   StretchDIBits(dc, dst->left, dst->top, Extent(dst->left, dst->right), Extent(dst->top, dst->bottom), a.left, bottom,
-                a.width, a.height, bits, reinterpret_cast<const BITMAPINFO*>(header), DIB_RGB_COLORS, SRCCOPY);
+                a.width, a.height, rows, reinterpret_cast<const BITMAPINFO*>(header), DIB_RGB_COLORS, SRCCOPY);
   return 1;
 }
 
@@ -76,8 +96,10 @@ int32_t CDibImage::DrawDib(HDC dc, const RECT* dst, const RECT* src, HDRAWDIB ha
   const int32_t dstH = Extent(dst->top, dst->bottom);
   if (!DrawDibBegin(handle, dc, dstW, dstH, header, a.width, a.height, 0)) return 1;
   DrawDibRealize(handle, dc, TRUE);
+  std::vector<uint8_t> copy;
+  void* rows = const_cast<void*>(DibRows(bits, GetWidth(), GetHeight(), GetBitCount(), copy));
   // DrawDib counts source rows from the top row.
-  DrawDibDraw(handle, dc, dst->left, dst->top, dstW, dstH, header, bits, a.left, a.top, a.width, a.height,
+  DrawDibDraw(handle, dc, dst->left, dst->top, dstW, dstH, header, rows, a.left, a.top, a.width, a.height,
               DDF_SAME_HDC | DDF_SAME_DRAW);
   return 1;
 }

@@ -10,24 +10,23 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "src/platform/gdi_memory_dc.h"
 
 namespace {
 
-// First field of every object, so that a handle of one kind is refused by
-// the functions of another.
-enum class GdiKind : uint32_t { Palette = 0x50414C31u, DeviceContext = 0x4D444331u, DrawDib = 0x44444231u };
+enum class GdiKind { Palette, DeviceContext, DrawDib };
 
 struct GdiPalette {
-  GdiKind kind = GdiKind::Palette;
   std::vector<PALETTEENTRY> entries;
 };
 
 struct MemoryDC {
-  GdiKind kind = GdiKind::DeviceContext;
   int32_t width = 0;
   int32_t height = 0;
   bool paletteDevice = false;
@@ -39,16 +38,55 @@ struct MemoryDC {
 };
 
 struct DrawDibObject {
-  GdiKind kind = GdiKind::DrawDib;
   bool begun = false;
 };
 
 std::atomic<int32_t> openDrawDibs{0};
 
+// Every handle the stand-ins have issued and not yet destroyed, with its
+// kind. A value not found here (never issued, destroyed, or of another kind)
+// is refused as Windows refuses it, and nothing is read through it. The
+// lock covers only the table: calls on different handles may run at once,
+// and a handle is used by one call at a time. Never destroyed, so that
+// objects freed during exit still find it.
+struct IssuedHandles {
+  std::mutex lock;
+  std::unordered_map<const void*, GdiKind> kinds;
+};
+IssuedHandles& Issued() {
+  static IssuedHandles* const issued = new IssuedHandles;
+  return *issued;
+}
+
+// Records object as a handle of kind; throws std::bad_alloc.
+void Issue(const void* object, GdiKind kind) {
+  IssuedHandles& issued = Issued();
+  std::lock_guard<std::mutex> guard(issued.lock);
+  issued.kinds.emplace(object, kind);
+}
+
+bool IsIssued(const void* handle, GdiKind kind) {
+  if (handle == nullptr) return false;
+  IssuedHandles& issued = Issued();
+  std::lock_guard<std::mutex> guard(issued.lock);
+  const auto it = issued.kinds.find(handle);
+  return it != issued.kinds.end() && it->second == kind;
+}
+
+// Removes handle from the table; false when it is not an issued handle of kind.
+bool Withdraw(const void* handle, GdiKind kind) {
+  if (handle == nullptr) return false;
+  IssuedHandles& issued = Issued();
+  std::lock_guard<std::mutex> guard(issued.lock);
+  const auto it = issued.kinds.find(handle);
+  if (it == issued.kinds.end() || it->second != kind) return false;
+  issued.kinds.erase(it);
+  return true;
+}
+
 template <typename T, GdiKind K>
-T* As(void* handle) {
-  auto* object = static_cast<T*>(handle);
-  return object != nullptr && object->kind == K ? object : nullptr;
+T* As(const void* handle) {
+  return IsIssued(handle, K) ? static_cast<T*>(const_cast<void*>(handle)) : nullptr;
 }
 MemoryDC* DcOf(HDC dc) { return As<MemoryDC, GdiKind::DeviceContext>(dc); }
 GdiPalette* PaletteOf(HPALETTE palette) { return As<GdiPalette, GdiKind::Palette>(palette); }
@@ -70,8 +108,19 @@ __attribute__((format(printf, 2, 3))) void Record(MemoryDC* dc, const char* form
 
 bool Drawable(const BITMAPINFOHEADER* header) {
   return header != nullptr && header->biCompression == BI_RGB &&
-         (header->biBitCount == 8 || header->biBitCount == 24) && header->biWidth >= 1 && header->biHeight != 0 &&
+         (header->biBitCount == 1 || header->biBitCount == 4 || header->biBitCount == 8 ||
+          header->biBitCount == 24) &&
+         header->biWidth >= 1 && header->biHeight != 0 &&
          header->biHeight != INT32_MIN;
+}
+
+// Colour index of column c of a DIB row: a byte at 8 bits; below, packed
+// with the leftmost pixel in the highest bits of its byte.
+int64_t IndexAt(const uint8_t* line, int64_t c, int bitCount) {
+  if (bitCount == 8) return line[c];
+  const int64_t perByte = 8 / bitCount;
+  const int shift = static_cast<int>(8 - bitCount * (c % perByte + 1));
+  return (line[c / perByte] >> shift) & ((1 << bitCount) - 1);
 }
 
 // Destination indices 0 .. extent-1 from origin, leftwards (upwards) for a
@@ -104,7 +153,8 @@ bool Blit(MemoryDC& dc, int64_t xDest, int64_t yDest, int64_t destWidth, int64_t
   const bool bottomUp = header->biHeight > 0;
   const int64_t stride = (width * header->biBitCount + 31) / 32 * 4;
   const auto* colours = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(header) + header->biSize);
-  const int64_t colourCount = header->biClrUsed != 0 ? std::min<int64_t>(header->biClrUsed, 256) : 256;
+  const int64_t tableSize = int64_t{1} << std::min<int>(header->biBitCount, 8);
+  const int64_t colourCount = header->biClrUsed != 0 ? std::min<int64_t>(header->biClrUsed, tableSize) : tableSize;
   const int64_t dw = destWidth < 0 ? -destWidth : destWidth;
   const int64_t dh = destHeight < 0 ? -destHeight : destHeight;
   const Span columns = Visible(xDest, destWidth, dc.width);
@@ -123,7 +173,8 @@ bool Blit(MemoryDC& dc, int64_t xDest, int64_t yDest, int64_t destWidth, int64_t
         p[1] = line[3 * c + 1];
         p[2] = line[3 * c];
       } else {
-        const RGBQUAD q = line[c] < colourCount ? colours[line[c]] : RGBQUAD{0, 0, 0, 0};
+        const int64_t index = IndexAt(line, c, header->biBitCount);
+        const RGBQUAD q = index < colourCount ? colours[index] : RGBQUAD{0, 0, 0, 0};
         p[0] = q.rgbRed;
         p[1] = q.rgbGreen;
         p[2] = q.rgbBlue;
@@ -143,6 +194,7 @@ HDC CreateMemoryDeviceContext(int32_t width, int32_t height, bool paletteDevice)
   dc->paletteDevice = paletteDevice;
   try {
     dc->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
+    Issue(dc, GdiKind::DeviceContext);
   } catch (...) {
     delete dc;
     throw;
@@ -151,9 +203,8 @@ HDC CreateMemoryDeviceContext(int32_t width, int32_t height, bool paletteDevice)
 }
 
 BOOL DestroyMemoryDeviceContext(HDC dc) {
-  MemoryDC* object = DcOf(dc);
-  if (object == nullptr) return FALSE;
-  delete object;
+  if (!Withdraw(dc, GdiKind::DeviceContext)) return FALSE;
+  delete reinterpret_cast<MemoryDC*>(dc);
   return TRUE;
 }
 
@@ -178,6 +229,7 @@ HPALETTE CreatePalette(const LOGPALETTE* logical) {
   if (palette == nullptr) return nullptr;
   try {
     palette->entries.assign(logical->palPalEntry, logical->palPalEntry + logical->palNumEntries);
+    Issue(palette, GdiKind::Palette);
   } catch (...) {
     delete palette;
     return nullptr;
@@ -186,9 +238,8 @@ HPALETTE CreatePalette(const LOGPALETTE* logical) {
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-  GdiPalette* palette = PaletteOf(reinterpret_cast<HPALETTE>(object));
-  if (palette == nullptr) return FALSE;
-  delete palette;
+  if (!Withdraw(object, GdiKind::Palette)) return FALSE;
+  delete reinterpret_cast<GdiPalette*>(object);
   return TRUE;
 }
 
@@ -244,14 +295,19 @@ int GetDeviceCaps(HDC dc, int index) {
 HDRAWDIB DrawDibOpen() {
   auto* object = new (std::nothrow) DrawDibObject;
   if (object == nullptr) return nullptr;
+  try {
+    Issue(object, GdiKind::DrawDib);
+  } catch (...) {
+    delete object;
+    return nullptr;
+  }
   ++openDrawDibs;
   return reinterpret_cast<HDRAWDIB>(object);
 }
 
 BOOL DrawDibClose(HDRAWDIB drawDib) {
-  DrawDibObject* object = DrawDibOf(drawDib);
-  if (object == nullptr) return FALSE;
-  delete object;
+  if (!Withdraw(drawDib, GdiKind::DrawDib)) return FALSE;
+  delete reinterpret_cast<DrawDibObject*>(drawDib);
   --openDrawDibs;
   return TRUE;
 }
