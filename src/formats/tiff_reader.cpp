@@ -34,22 +34,8 @@ uint16_t SamplesFor(uint16_t photometric) {
 // more than the store.
 constexpr uint64_t kMaxTiffStripBuffer = uint64_t{64} << 20;
 
-// One TIFF row (rowBytes packed samples) turned into a stored row.
-void StoreRow(uint8_t* out, const uint8_t* in, uint32_t width, uint16_t samples, uint16_t photometric) {
-  if (samples == 3) {
-    for (uint32_t x = 0; x < width; ++x, in += 3, out += 3) {
-      out[0] = in[2];
-      out[1] = in[1];
-      out[2] = in[0];
-    }
-  } else if (photometric == PHOTOMETRIC_MINISWHITE) {
-    for (uint32_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(255 - in[x]);
-  } else {
-    std::memcpy(out, in, width);
-  }
-}
-
-// The same in place: B, G, R from R, G, B, or the grey values inverted.
+// A TIFF row turned in place into a stored row: B, G, R from R, G, B, or
+// the grey values inverted (palette and BlackIsZero rows stay as they are).
 void TurnRow(uint8_t* row, uint32_t width, uint16_t samples, uint16_t photometric) {
   if (samples == 3) {
     for (uint32_t x = 0; x < width; ++x, row += 3) std::swap(row[0], row[2]);
@@ -157,8 +143,11 @@ int32_t CDibImage::ReadTiff(FILE* file, const char* name, const uint8_t* data, i
       ArrangeStripInPlace(region, last - first, rowBytes, stride, width, samples, photometric);
       continue;
     }
-    for (uint64_t k = first; k < last; ++k)
-      StoreRow(bits + (height - 1 - k) * stride, strip.get() + (k - first) * rowBytes, width, samples, photometric);
+    for (uint64_t k = first; k < last; ++k) {
+      uint8_t* out = bits + (height - 1 - k) * stride;
+      std::memcpy(out, strip.get() + (k - first) * rowBytes, rowBytes);
+      TurnRow(out, width, samples, photometric);
+    }
   }
   // Create gave 8-bit images the grey ramp: palette images show their indices.
   return 1;
