@@ -1,5 +1,6 @@
 #include "src/formats/gif_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -218,47 +219,70 @@ int32_t GifLzwReadByte(GifContext* ctx) {
   return ctx->stack[--ctx->stackTop];
 }
 
-// Decodes one image's raster into the screen raster from (0, 0). Pixels
-// outside the screen are dropped. False when the minimum code size byte is
-// missing or above 11, or the code table turned cyclic.
+constexpr int32_t kPassStart[4] = {0, 4, 2, 1};
+constexpr int32_t kPassStep[4] = {8, 8, 4, 2};
+
+// Whether a pixel of the image can still land on the screen, the next one
+// going to column x of row y: the rest of that row, the rows after it in this
+// pass, or the first rows of the passes still to come.
+bool LandsOnScreen(int32_t x, int32_t y, int32_t pass, int32_t height, bool interlaced, const GifImage* screen) {
+  if (screen->width <= 0 || screen->height <= 0) return false;
+  const int32_t rows = std::min(height, screen->height);  // rows that can land
+  if (y < rows && x < screen->width) return true;
+  if (!interlaced) return y + 1 < rows;
+  if (y + kPassStep[pass] < rows) return true;
+  for (int32_t later = pass + 1; later < 4; ++later)
+    if (kPassStart[later] < rows) return true;
+  return false;
+}
+
+// Decodes one image's raster into the screen raster from (0, 0). Once no
+// further pixel can land on the screen the rest of the image's sub-blocks
+// is stepped over undecoded, so the work follows the pixels drawn. False
+// when the minimum code size byte is missing or above 11, or the code table
+// turned cyclic.
 bool GifReadImage(GifContext* ctx, int32_t width, int32_t height, GifImage* image, bool interlaced) {
   uint8_t minimumCodeSize = 0;
   if (!GifReadByte(ctx, &minimumCodeSize) || minimumCodeSize > kMaxMinimumCodeSize) return false;
   GifLzwInit(ctx, minimumCodeSize);
-  static constexpr int32_t kPassStart[4] = {0, 4, 2, 1};
-  static constexpr int32_t kPassStep[4] = {8, 8, 4, 2};
-  if (width == 0 || height == 0) {
-    // An image without pixels draws nothing, but its codes are read to
-    // their end, so that the next block starts after its sub-blocks.
-    while (GifLzwReadByte(ctx) >= 0) {
-    }
-    return !ctx->broken;
-  }
   const int32_t screenWidth = image->width;
   const int32_t screenHeight = image->height;
   bool complete = false;
   int32_t x = 0;
   int32_t y = 0;
   int32_t pass = 0;
-  while (!complete) {
+  // An image without pixels, or none on the screen, draws nothing.
+  bool drawing = width > 0 && height > 0 && LandsOnScreen(0, 0, 0, height, interlaced, image);
+  while (drawing && !complete) {
     const int32_t value = GifLzwReadByte(ctx);
     if (value < 0) break;
     if (x < screenWidth && y < screenHeight)
       image->pixels[static_cast<size_t>(y) * static_cast<size_t>(screenWidth) + static_cast<size_t>(x)] =
           static_cast<uint8_t>(value);
-    if (++x < width) continue;
+    if (++x < width) {
+      // Past the screen's right edge: the rest of the row cannot land.
+      if (x == screenWidth) drawing = LandsOnScreen(x, y, pass, height, interlaced, image);
+      continue;
+    }
     x = 0;
     if (!interlaced) {
       complete = ++y >= height;
-      continue;
+    } else {
+      y += kPassStep[pass];
+      while (y >= height && !complete) {
+        if (++pass > 3)
+          complete = true;
+        else
+          y = kPassStart[pass];
+      }
     }
-    y += kPassStep[pass];
-    while (y >= height && !complete) {
-      if (++pass > 3)
-        complete = true;
-      else
-        y = kPassStart[pass];
-    }
+    if (!complete) drawing = LandsOnScreen(x, y, pass, height, interlaced, image);
+  }
+  if (!drawing) {
+    // The codes left cannot change the picture: their sub-blocks are stepped
+    // over up to the terminator, unless the code reader has met it already.
+    if (!ctx->done) GifSkipSubBlocks(ctx);
+    return !ctx->broken;
   }
   // A complete image still has its end code (and the sub-block terminator)
   // to be read. After an early end there is nothing of the image left to

@@ -71,6 +71,42 @@ void skip_memory_input_data(j_decompress_ptr cinfo, long num_bytes) noexcept {
 
 void term_memory_source(j_decompress_ptr) noexcept {}
 
+// ---- Decode limits -------------------------------------------------------
+
+// The input after the scan limit: an EOI marker, every time it is asked for,
+// so that the scan in progress ends as one cut short by the end of the data.
+boolean fill_ended_input(j_decompress_ptr cinfo) noexcept {
+  static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+  WARNMS(cinfo, JWRN_JPEG_EOF);
+  cinfo->src->next_input_byte = kEndOfImage;
+  cinfo->src->bytes_in_buffer = sizeof(kEndOfImage);
+  return TRUE;
+}
+
+void skip_ended_input(j_decompress_ptr cinfo, long num_bytes) noexcept {
+  jpeg_source_mgr* src = cinfo->src;
+  while (num_bytes > static_cast<long>(src->bytes_in_buffer)) {
+    num_bytes -= static_cast<long>(src->bytes_in_buffer);
+    fill_ended_input(cinfo);
+  }
+  if (num_bytes <= 0) return;
+  src->next_input_byte += num_bytes;
+  src->bytes_in_buffer -= static_cast<size_t>(num_bytes);
+}
+
+// Called before every step of input the library takes; its sources never
+// suspend, so a step reads whole marker segments and the input stands either
+// between segments or inside a scan's coded data.
+void limit_scans(j_common_ptr cinfo) noexcept {
+  auto* limit = reinterpret_cast<JpegDecodeLimit*>(cinfo->progress);
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (limit->inputEnded || d->input_scan_number <= limit->maxScans) return;
+  limit->inputEnded = true;
+  d->src->bytes_in_buffer = 0;
+  d->src->fill_input_buffer = fill_ended_input;
+  d->src->skip_input_data = skip_ended_input;
+}
+
 // ---- Memory destination --------------------------------------------------
 
 constexpr size_t kFirstBlockBytes = 16384;
@@ -199,4 +235,12 @@ void jpeg_memory_dest(j_compress_ptr cinfo, uint8_t** outbuffer, uint32_t* outsi
   dest->outbuffer = outbuffer;
   dest->outsize = outsize;
   dest->capacity = 0;
+}
+
+void jpeg_limit_decode(j_decompress_ptr cinfo, JpegDecodeLimit* limit) {
+  cinfo->mem->max_memory_to_use = kMaxJpegWorkingMemory;
+  *limit = JpegDecodeLimit{};
+  limit->pub.progress_monitor = limit_scans;
+  limit->maxScans = kMaxJpegScans;
+  cinfo->progress = &limit->pub;
 }

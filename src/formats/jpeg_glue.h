@@ -44,6 +44,32 @@ constexpr unsigned int kVelkoraLength = 7;
 // truncated block decodes as far as it goes.
 void jpeg_memory_src(j_decompress_ptr cinfo, const uint8_t* data, uint32_t length);
 
+// Bounds on what one decode may make the library do, whatever the file
+// declares. Working memory: the whole-image coefficient arrays of files with
+// several scans (progressive, or baseline files whose first scan leaves
+// components for later) take 2 bytes a coefficient; with no backing store a
+// request above the bound is a library error (JERR_NO_BACKING_STORE). With
+// the largest pixel store that keeps a read within about 3 GB.
+constexpr long kMaxJpegWorkingMemory = 768L << 20;
+// Scans: each one passes over the whole image. Encoders write 10 or fewer
+// (hand-made scripts stay well under 100); past the bound the input ends as
+// a block cut short does, and the image is what the earlier scans made.
+constexpr int kMaxJpegScans = 100;
+
+// Progress monitor that ends the input once the decode reaches the scan
+// after the last one allowed. Plain data: it lives beside the decompression
+// object and is given to it by jpeg_limit_decode.
+struct JpegDecodeLimit {
+  jpeg_progress_mgr pub;
+  int maxScans;
+  bool inputEnded;  // the scan limit was passed and the input cut off
+};
+
+// Caps the working memory of cinfo and installs limit as its progress
+// monitor (counting scans up to kMaxJpegScans). Call after creating the
+// object and installing the source, before jpeg_start_decompress.
+void jpeg_limit_decode(j_decompress_ptr cinfo, JpegDecodeLimit* limit);
+
 // Largest output the memory destination makes; more is a library error
 // (JERR_OUT_OF_MEMORY), so that sizes always fit the i32 of a data blob.
 constexpr uint32_t kMaxJpegOutputBytes = INT32_MAX;

@@ -18,6 +18,7 @@ struct JpegInput {
 
 struct JpegRead {
   JpegDecompressor d;
+  JpegDecodeLimit limit;
   bool rowsStored = false;  // every row is in the image; only finishing is left
 };
 
@@ -43,6 +44,7 @@ int32_t DecodeSteps(JpegRead& r, CDibImage& image, const JpegInput& input) {
     jpeg_stdio_src(info, input.file);
   else
     jpeg_memory_src(info, input.data, input.length);
+  jpeg_limit_decode(info, &r.limit);
   if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return 0;
   image.sourceColorSpace = SourceColorSpaceOf(info->jpeg_color_space);
   const bool grey = info->out_color_space == JCS_GRAYSCALE;

@@ -29,6 +29,37 @@ uint16_t SamplesFor(uint16_t photometric) {
   return 0;
 }
 
+// Largest strip decoded into a strip buffer of its own; larger strips are
+// decoded straight into the image's store, so that a read never needs much
+// more than the store.
+constexpr uint64_t kMaxTiffStripBuffer = uint64_t{64} << 20;
+
+// A TIFF row turned in place into a stored row: B, G, R from R, G, B, or
+// the grey values inverted (palette and BlackIsZero rows stay as they are).
+void TurnRow(uint8_t* row, uint32_t width, uint16_t samples, uint16_t photometric) {
+  if (samples == 3) {
+    for (uint32_t x = 0; x < width; ++x, row += 3) std::swap(row[0], row[2]);
+  } else if (photometric == PHOTOMETRIC_MINISWHITE) {
+    for (uint32_t x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(255 - row[x]);
+  }
+}
+
+// A strip of count rows decoded as packed rows at the start of region, the
+// stored rows it ends in (bottom-up: its first row is the region's last),
+// is spread to the store's stride, put in stored order and turned.
+void ArrangeStripInPlace(uint8_t* region, uint64_t count, size_t rowBytes, size_t stride, uint32_t width,
+                         uint16_t samples, uint16_t photometric) {
+  if (stride != rowBytes) {
+    for (uint64_t r = count; r-- > 0;) {
+      std::memmove(region + r * stride, region + r * rowBytes, rowBytes);
+      std::memset(region + r * stride + rowBytes, 0, stride - rowBytes);
+    }
+  }
+  for (uint64_t r = 0; r < count / 2; ++r)
+    std::swap_ranges(region + r * stride, region + r * stride + rowBytes, region + (count - 1 - r) * stride);
+  for (uint64_t r = 0; r < count; ++r) TurnRow(region + r * stride, width, samples, photometric);
+}
+
 }  // namespace
 
 int32_t CDibImage::ReadTiffFile(FILE* file, const char* path) { return ReadTiff(file, path, nullptr, 0); }
@@ -83,37 +114,39 @@ int32_t CDibImage::ReadTiff(FILE* file, const char* name, const uint8_t* data, i
   // Each strip is decoded into one strip buffer and its rows go straight
   // to the image: the image is made first and emptied again on a failure.
   // Zeroed, so a strip that decodes short leaves zeros rather than garbage.
-  const std::unique_ptr<uint8_t, FreeDeleter> strip(static_cast<uint8_t*>(std::calloc(stripSize, 1)));
-  if (strip == nullptr) throw std::bad_alloc();
-  const auto w = static_cast<int32_t>(width);
-  const auto h = static_cast<int32_t>(height);
-  Create(w, h, samples == 3 ? 24 : 8, 1);
+  // Strips too large for a buffer of their own are decoded into the store.
+  const bool intoStore = stripSize > kMaxTiffStripBuffer;
+  std::unique_ptr<uint8_t, FreeDeleter> strip;
+  if (!intoStore) {
+    strip.reset(static_cast<uint8_t*>(std::calloc(stripSize, 1)));
+    if (strip == nullptr) throw std::bad_alloc();
+  }
+  Create(static_cast<int32_t>(width), static_cast<int32_t>(height), samples == 3 ? 24 : 8, 1);
   if (bits == nullptr) {
     Reset();
     return 0;
   }
   const size_t stride = static_cast<size_t>(Stride());
   for (uint64_t s = 0; s < stripCount; ++s) {
-    if (TIFFReadEncodedStrip(opened, static_cast<uint32_t>(s), strip.get(), static_cast<tmsize_t>(-1)) < 0) {
+    const uint64_t first = s * rowsPerStrip;
+    const uint64_t last = std::min<uint64_t>(height, first + rowsPerStrip);
+    // Strips start above the image's last row: first < height <= last.
+    // In the store, the strip's packed rows start at its last image row's
+    // stored row and are bounded by the room its rows take there.
+    uint8_t* region = bits + (height - last) * stride;
+    const auto decoded = intoStore ? static_cast<tmsize_t>((last - first) * rowBytes) : static_cast<tmsize_t>(-1);
+    if (TIFFReadEncodedStrip(opened, static_cast<uint32_t>(s), intoStore ? region : strip.get(), decoded) < 0) {
       Reset();
       return 0;
     }
-    const uint64_t first = s * rowsPerStrip;
-    const uint64_t last = std::min<uint64_t>(height, first + rowsPerStrip);
+    if (intoStore) {
+      ArrangeStripInPlace(region, last - first, rowBytes, stride, width, samples, photometric);
+      continue;
+    }
     for (uint64_t k = first; k < last; ++k) {
-      const uint8_t* in = strip.get() + (k - first) * rowBytes;
       uint8_t* out = bits + (height - 1 - k) * stride;
-      if (samples == 3) {
-        for (int32_t x = 0; x < w; ++x, in += 3, out += 3) {
-          out[0] = in[2];
-          out[1] = in[1];
-          out[2] = in[0];
-        }
-      } else if (photometric == PHOTOMETRIC_MINISWHITE) {
-        for (int32_t x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(255 - in[x]);
-      } else {
-        std::memcpy(out, in, static_cast<size_t>(w));
-      }
+      std::memcpy(out, strip.get() + (k - first) * rowBytes, rowBytes);
+      TurnRow(out, width, samples, photometric);
     }
   }
   // Create gave 8-bit images the grey ramp: palette images show their indices.

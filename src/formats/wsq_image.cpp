@@ -70,10 +70,12 @@ int32_t CDibImage::WriteWsqFile(const char* path, float ratio) {
     std::free(block);
     return 0;
   }
-  std::fwrite(block, 1, static_cast<size_t>(length), file);
+  // A short write (a full disk) or a failed close (the buffered bytes not
+  // reaching the disk) is a failed write, not a written file.
+  const size_t written = std::fwrite(block, 1, static_cast<size_t>(length), file);
   std::free(block);
-  std::fclose(file);
-  return 1;
+  const bool closed = std::fclose(file) == 0;
+  return written == static_cast<size_t>(length) && closed ? 1 : 0;
 }
 
 bool CDibImage::ReadWsqMemory(const uint8_t* data, int32_t length) {

@@ -230,6 +230,16 @@ TEST(GifReader, DecodesStreams) {
       {"interlaced, height 9",
        GifBuilder("89a", 1, 9, kFour).Image(1, 9, interlaceRows, 2, true).Trailer().bytes(), 1, 1, 9,
        interlaceColours},
+      {"the part of a larger interlaced image on the screen is drawn, and the next image found",
+       GifBuilder("89a", 2, 2, kFour)
+           .Image(4, 4, {0, 1, 2, 3, 1, 2, 3, 0, 2, 3, 0, 1, 3, 0, 1, 2}, 2, true)
+           .Image(1, 1, {3})
+           .Trailer()
+           .bytes(),
+       1, 2, 2, {kWhite, kGreen, kGreen, kBlue}},
+      {"a wide image on a narrow screen keeps its first column, and the next image is found",
+       GifBuilder("89a", 1, 3, kFour).Image(3, 3, {0, 1, 2, 1, 2, 3, 2, 3, 0}).Image(1, 1, {3}).Trailer().bytes(), 1,
+       1, 3, {kWhite, kGreen, kBlue}},
       {"ends right after the last sub-block's data",
        GifBuilder("89a", 2, 2, kFour).Image(2, 2, {0, 1, 2, 3}).Drop(1).bytes(), 1, 2, 2, kFour},
       {"raster ends early: the rest is index 0",

@@ -11,6 +11,7 @@
 #include "include/orvimage.h"
 #include "src/formats/wsq/wsq.h"
 #include "src/image/dib_image.h"
+#include "tests/support/platform_skip.h"
 #include "tests/support/test_common.h"
 #include "tests/wsq/wsq_test_support.h"
 
@@ -245,6 +246,18 @@ TEST_F(WsqExports, FileWriter) {
   EXPECT_FALSE(std::filesystem::exists(folder.File("fail.wsq")));
   EXPECT_EQ(OrvWriteWsqFileA(handle, nullptr, 15.0f), StatusBadArgument);
   EXPECT_EQ(OrvWriteWsqFileA(nullptr, path.c_str(), 15.0f), StatusBadArgument);
+}
+
+// A device that is always full: a small stream stays in the stream's buffer
+// until the close fails, a large one makes the write itself come up short.
+// Either is a failed write.
+TEST_F(WsqExports, FileWriterReportsAFullDisk) {
+  ORV_SKIP_UNLESS_LINUX("the always-full device /dev/full");
+  EXPECT_EQ(OrvWriteWsqFileA(handle, "/dev/full", 15.0f), StatusWsqFailed);
+  const GreyImage large = wsq_test::SyntheticPrint(600, 600);
+  ASSERT_GT(wsq_test::Encode(large, 2.0f).stream.size(), size_t{1} << 16);
+  ASSERT_EQ(OrvLoadRaw(handle, large.pixels.data(), 600, 600, 8), StatusOk);
+  EXPECT_EQ(OrvWriteWsqFileA(handle, "/dev/full", 2.0f), StatusWsqFailed);
 }
 
 }  // namespace
