@@ -9,7 +9,7 @@
 
 #include "include/orvimage.h"
 // The makers are the tests' own; the benchmark builds them in.
-#include "tests/support/hostile_inputs.cpp"
+#include "tests/support/hostile_inputs.h"
 
 namespace {
 
