@@ -62,7 +62,7 @@ void AppendUtf8(std::vector<char>& out, uint32_t c) {
 
 }  // namespace
 
-HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD, DWORD, DWORD* cookie) {
+HRESULT RegisterClassFactory(REFCLSID clsid, IUnknown* factory, DWORD* cookie) {
   if (factory == nullptr || cookie == nullptr) return E_INVALIDARG;
   ClassRegistry& r = Registry();
   std::lock_guard<std::mutex> guard(r.lock);
@@ -77,7 +77,7 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD, DWORD, D
   return S_OK;
 }
 
-HRESULT CoRevokeClassObject(DWORD cookie) {
+HRESULT RevokeClassFactory(DWORD cookie) {
   IUnknown* factory = nullptr;
   {
     ClassRegistry& r = Registry();
@@ -94,6 +94,12 @@ HRESULT CoRevokeClassObject(DWORD cookie) {
   factory->Release();  // outside the lock: the factory may revoke or register from its destructor
   return S_OK;
 }
+
+extern "C" ORV_API HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD, DWORD, DWORD* cookie) {
+  return RegisterClassFactory(clsid, factory, cookie);
+}
+
+extern "C" ORV_API HRESULT CoRevokeClassObject(DWORD cookie) { return RevokeClassFactory(cookie); }
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID iid, void** object) {
   if (object == nullptr) return E_POINTER;

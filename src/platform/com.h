@@ -19,29 +19,13 @@
 #else
 
 constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
-constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
 
-constexpr DWORD CLSCTX_INPROC_SERVER = 1;
-constexpr DWORD CLSCTX_INPROC_HANDLER = 2;
-constexpr DWORD CLSCTX_LOCAL_SERVER = 4;
-constexpr DWORD REGCLS_MULTIPLEUSE = 1;
-
-// {00000126-0000-0000-C000-000000000046}
-constexpr IID IID_IRunnableObject = {0x00000126, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
-struct IBindCtx;
-
-// An object that must be put into its running state before use (OleRun).
-struct IRunnableObject : IUnknown {
-  virtual HRESULT GetRunningClass(CLSID* clsid) = 0;
-  virtual HRESULT Run(IBindCtx* bindContext) = 0;
-  virtual BOOL IsRunning() = 0;
-  virtual HRESULT LockRunning(BOOL lock, BOOL lastUnlockCloses) = 0;
-  virtual HRESULT SetContainedObject(BOOL contained) = 0;
-
- protected:
-  ~IRunnableObject() = default;
-};
+// The class registry behind the exported CoRegisterClassObject and
+// CoRevokeClassObject (include/orvcapture.h). The library calls these, never
+// the exported names, so that another library exporting those names cannot
+// take the library's registrations.
+HRESULT RegisterClassFactory(REFCLSID clsid, IUnknown* factory, DWORD* cookie);
+HRESULT RevokeClassFactory(DWORD cookie);
 
 // Creates an object of the registered class clsid through its factory and
 // stores the iid interface in *object (NULL on failure). REGDB_E_CLASSNOTREG

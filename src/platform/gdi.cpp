@@ -10,24 +10,23 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "src/platform/gdi_memory_dc.h"
 
 namespace {
 
-// First field of every object, so that a handle of one kind is refused by
-// the functions of another.
-enum class GdiKind : uint32_t { Palette = 0x50414C31u, DeviceContext = 0x4D444331u, DrawDib = 0x44444231u };
+enum class GdiKind { Palette, DeviceContext, DrawDib };
 
 struct GdiPalette {
-  GdiKind kind = GdiKind::Palette;
   std::vector<PALETTEENTRY> entries;
 };
 
 struct MemoryDC {
-  GdiKind kind = GdiKind::DeviceContext;
   int32_t width = 0;
   int32_t height = 0;
   bool paletteDevice = false;
@@ -39,16 +38,55 @@ struct MemoryDC {
 };
 
 struct DrawDibObject {
-  GdiKind kind = GdiKind::DrawDib;
   bool begun = false;
 };
 
 std::atomic<int32_t> openDrawDibs{0};
 
+// Every handle the stand-ins have issued and not yet destroyed, with its
+// kind. A value not found here (never issued, destroyed, or of another kind)
+// is refused as Windows refuses it, and nothing is read through it. The
+// lock covers only the table: calls on different handles may run at once,
+// and a handle is used by one call at a time. Never destroyed, so that
+// objects freed during exit still find it.
+struct IssuedHandles {
+  std::mutex lock;
+  std::unordered_map<const void*, GdiKind> kinds;
+};
+IssuedHandles& Issued() {
+  static IssuedHandles* const issued = new IssuedHandles;
+  return *issued;
+}
+
+// Records object as a handle of kind; throws std::bad_alloc.
+void Issue(const void* object, GdiKind kind) {
+  IssuedHandles& issued = Issued();
+  std::lock_guard<std::mutex> guard(issued.lock);
+  issued.kinds.emplace(object, kind);
+}
+
+bool IsIssued(const void* handle, GdiKind kind) {
+  if (handle == nullptr) return false;
+  IssuedHandles& issued = Issued();
+  std::lock_guard<std::mutex> guard(issued.lock);
+  const auto it = issued.kinds.find(handle);
+  return it != issued.kinds.end() && it->second == kind;
+}
+
+// Removes handle from the table; false when it is not an issued handle of kind.
+bool Withdraw(const void* handle, GdiKind kind) {
+  if (handle == nullptr) return false;
+  IssuedHandles& issued = Issued();
+  std::lock_guard<std::mutex> guard(issued.lock);
+  const auto it = issued.kinds.find(handle);
+  if (it == issued.kinds.end() || it->second != kind) return false;
+  issued.kinds.erase(it);
+  return true;
+}
+
 template <typename T, GdiKind K>
-T* As(void* handle) {
-  auto* object = static_cast<T*>(handle);
-  return object != nullptr && object->kind == K ? object : nullptr;
+T* As(const void* handle) {
+  return IsIssued(handle, K) ? static_cast<T*>(const_cast<void*>(handle)) : nullptr;
 }
 MemoryDC* DcOf(HDC dc) { return As<MemoryDC, GdiKind::DeviceContext>(dc); }
 GdiPalette* PaletteOf(HPALETTE palette) { return As<GdiPalette, GdiKind::Palette>(palette); }
@@ -143,6 +181,7 @@ HDC CreateMemoryDeviceContext(int32_t width, int32_t height, bool paletteDevice)
   dc->paletteDevice = paletteDevice;
   try {
     dc->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
+    Issue(dc, GdiKind::DeviceContext);
   } catch (...) {
     delete dc;
     throw;
@@ -151,9 +190,8 @@ HDC CreateMemoryDeviceContext(int32_t width, int32_t height, bool paletteDevice)
 }
 
 BOOL DestroyMemoryDeviceContext(HDC dc) {
-  MemoryDC* object = DcOf(dc);
-  if (object == nullptr) return FALSE;
-  delete object;
+  if (!Withdraw(dc, GdiKind::DeviceContext)) return FALSE;
+  delete reinterpret_cast<MemoryDC*>(dc);
   return TRUE;
 }
 
@@ -178,6 +216,7 @@ HPALETTE CreatePalette(const LOGPALETTE* logical) {
   if (palette == nullptr) return nullptr;
   try {
     palette->entries.assign(logical->palPalEntry, logical->palPalEntry + logical->palNumEntries);
+    Issue(palette, GdiKind::Palette);
   } catch (...) {
     delete palette;
     return nullptr;
@@ -186,9 +225,8 @@ HPALETTE CreatePalette(const LOGPALETTE* logical) {
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-  GdiPalette* palette = PaletteOf(reinterpret_cast<HPALETTE>(object));
-  if (palette == nullptr) return FALSE;
-  delete palette;
+  if (!Withdraw(object, GdiKind::Palette)) return FALSE;
+  delete reinterpret_cast<GdiPalette*>(object);
   return TRUE;
 }
 
@@ -244,14 +282,19 @@ int GetDeviceCaps(HDC dc, int index) {
 HDRAWDIB DrawDibOpen() {
   auto* object = new (std::nothrow) DrawDibObject;
   if (object == nullptr) return nullptr;
+  try {
+    Issue(object, GdiKind::DrawDib);
+  } catch (...) {
+    delete object;
+    return nullptr;
+  }
   ++openDrawDibs;
   return reinterpret_cast<HDRAWDIB>(object);
 }
 
 BOOL DrawDibClose(HDRAWDIB drawDib) {
-  DrawDibObject* object = DrawDibOf(drawDib);
-  if (object == nullptr) return FALSE;
-  delete object;
+  if (!Withdraw(drawDib, GdiKind::DrawDib)) return FALSE;
+  delete reinterpret_cast<DrawDibObject*>(drawDib);
   --openDrawDibs;
   return TRUE;
 }

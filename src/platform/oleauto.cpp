@@ -45,10 +45,8 @@ ULONG ElementSize(VARTYPE vt) {
   }
 }
 
-// fFeatures bits that record what the elements are, so destruction can free them.
-constexpr USHORT kFeatureBstr = 0x0100;
-constexpr USHORT kFeatureUnknown = 0x0200;
-constexpr USHORT kFeatureVariant = 0x0800;
+// Data that belongs to someone else: destruction leaves the block alone.
+constexpr USHORT kBorrowedData = FADF_AUTO | FADF_STATIC | FADF_EMBEDDED;
 
 size_t ElementCount(const SAFEARRAY* array) {
   size_t count = 1;
@@ -77,9 +75,10 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds) {
   if (array == nullptr) return nullptr;
   array->cDims = static_cast<USHORT>(dims);
   array->cbElements = size;
-  if (vt == VT_BSTR) array->fFeatures = kFeatureBstr;
-  if (vt == VT_UNKNOWN || vt == VT_DISPATCH) array->fFeatures = kFeatureUnknown;
-  if (vt == VT_VARIANT) array->fFeatures = kFeatureVariant;
+  if (vt == VT_BSTR) array->fFeatures = FADF_BSTR;
+  if (vt == VT_UNKNOWN) array->fFeatures = FADF_UNKNOWN;
+  if (vt == VT_DISPATCH) array->fFeatures = FADF_DISPATCH;
+  if (vt == VT_VARIANT) array->fFeatures = FADF_VARIANT;
   // Windows stores the bounds in reverse order of the dimensions.
   for (UINT d = 0; d < dims; ++d) array->rgsabound[d] = bounds[dims - 1 - d];
   if (count > 0) {
@@ -96,18 +95,19 @@ HRESULT SafeArrayDestroy(SAFEARRAY* array) {
   if (array == nullptr) return S_OK;
   if (array->cLocks > 0) return DISP_E_ARRAYISLOCKED;
   const size_t count = array->pvData != nullptr ? ElementCount(array) : 0;
-  if (array->fFeatures & kFeatureBstr) {
+  if (array->fFeatures & FADF_BSTR) {
     auto* items = static_cast<BSTR*>(array->pvData);
     for (size_t i = 0; i < count; ++i) SysFreeString(items[i]);
-  } else if (array->fFeatures & kFeatureUnknown) {
+  } else if (array->fFeatures & (FADF_UNKNOWN | FADF_DISPATCH)) {
     auto* items = static_cast<IUnknown**>(array->pvData);
     for (size_t i = 0; i < count; ++i)
       if (items[i] != nullptr) items[i]->Release();
-  } else if (array->fFeatures & kFeatureVariant) {
+  } else if (array->fFeatures & FADF_VARIANT) {
     auto* items = static_cast<VARIANT*>(array->pvData);
     for (size_t i = 0; i < count; ++i) VariantClear(&items[i]);
   }
-  std::free(array->pvData);
+  // The elements are released in any case; the block only when the array owns it.
+  if ((array->fFeatures & kBorrowedData) == 0) std::free(array->pvData);
   std::free(array);
   return S_OK;
 }

@@ -15,22 +15,12 @@
 #include "include/orvcapture.h"  // the COM base types, shared with the capture interfaces
 #include "include/orvimage.h"    // HDC and HDRAWDIB, shared with the public header
 
-using BYTE = uint8_t;
-using WORD = uint16_t;
-using DWORD = uint32_t;
-using USHORT = uint16_t;
-using ULONG = uint32_t;
-using LONG = int32_t;
+// BYTE, WORD, DWORD, USHORT, ULONG, LONG, BOOL, HRESULT, VARTYPE,
+// VARIANT_BOOL, OLECHAR and BSTR come with the COM base of orvcapture.h.
 using UINT = uint32_t;
 using INT = int32_t;
-using BOOL = int32_t;
-using HRESULT = int32_t;
 using LPVOID = void*;
 using PVOID = void*;
-using VARTYPE = uint16_t;
-using VARIANT_BOOL = int16_t;
-using OLECHAR = char16_t;
-using BSTR = OLECHAR*;
 // A string literal of OLECHARs, as OLESTR("text") on Windows.
 #define OLESTR(text) u##text
 using LPCSTR = const char*;
@@ -39,21 +29,6 @@ using HINSTANCE = struct HINSTANCE__*;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
-constexpr VARIANT_BOOL VARIANT_TRUE = -1;
-constexpr VARIANT_BOOL VARIANT_FALSE = 0;
-
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
-
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
-constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
-constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
-constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
-constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
-constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
-constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 constexpr HRESULT DISP_E_BADVARTYPE = static_cast<HRESULT>(0x80020008u);
 constexpr HRESULT DISP_E_ARRAYISLOCKED = static_cast<HRESULT>(0x8002000Du);
 constexpr HRESULT DISP_E_BADINDEX = static_cast<HRESULT>(0x8002000Bu);
@@ -128,77 +103,7 @@ using HGDIOBJ = struct HGDIOBJ__*;
 using HPALETTE = struct HPALETTE__*;
 
 // ---- OLE Automation -------------------------------------------------------
-enum VARENUM : VARTYPE {
-  VT_EMPTY = 0,
-  VT_NULL = 1,
-  VT_I2 = 2,
-  VT_I4 = 3,
-  VT_R4 = 4,
-  VT_R8 = 5,
-  VT_BSTR = 8,
-  VT_DISPATCH = 9,
-  VT_ERROR = 10,
-  VT_BOOL = 11,
-  VT_VARIANT = 12,
-  VT_UNKNOWN = 13,
-  VT_I1 = 16,
-  VT_UI1 = 17,
-  VT_UI2 = 18,
-  VT_UI4 = 19,
-  VT_I8 = 20,
-  VT_UI8 = 21,
-  VT_INT = 22,
-  VT_UINT = 23,
-  VT_VECTOR = 0x1000,
-  VT_ARRAY = 0x2000,
-  VT_BYREF = 0x4000,
-};
-
-struct SAFEARRAYBOUND {
-  ULONG cElements;
-  LONG lLbound;
-};
-
-struct SAFEARRAY {
-  USHORT cDims;
-  USHORT fFeatures;
-  ULONG cbElements;
-  ULONG cLocks;
-  PVOID pvData;
-  SAFEARRAYBOUND rgsabound[1];
-};
-
-// GUID, IUnknown and IClassFactory: the COM base of the capture interfaces.
-
-struct VARIANT {
-  VARTYPE vt;
-  WORD wReserved1;
-  WORD wReserved2;
-  WORD wReserved3;
-  union {
-    int64_t llVal;
-    LONG lVal;
-    BYTE bVal;
-    int16_t iVal;
-    float fltVal;
-    double dblVal;
-    VARIANT_BOOL boolVal;
-    HRESULT scode;
-    BSTR bstrVal;
-    IUnknown* punkVal;
-    SAFEARRAY* parray;
-    BYTE* pbVal;
-    VARIANT* pvarVal;
-    void* byref;
-    ULONG ulVal;
-    INT intVal;
-    UINT uintVal;
-    struct {
-      void* pvRecord;
-      void* pRecInfo;
-    } record;
-  };
-};
+// VARTYPE, SAFEARRAY and VARIANT are declared in orvcapture.h, for providers.
 using VARIANTARG = VARIANT;
 
 SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds);
@@ -222,7 +127,9 @@ UINT SysStringLen(BSTR text);
 // ---- GDI and DrawDib (stand-ins over memory device contexts) -------------
 // Device contexts are the memory device contexts of gdi_memory_dc.h: a 24-bit
 // surface; StretchDIBits and DrawDibDraw copy 8- and 24-bit BI_RGB DIBs into
-// it by nearest neighbour (COLORONCOLOR), colour tables applied.
+// it by nearest neighbour (COLORONCOLOR), colour tables applied. A handle
+// that was never issued, was destroyed, or is of another kind gives the
+// failure result documented below, and nothing is read through it.
 constexpr int BLACKONWHITE = 1;
 constexpr int WHITEONBLACK = 2;
 constexpr int COLORONCOLOR = 3;

@@ -9,7 +9,9 @@ TEST(Drawing, NeedsTheStandIn) { ORV_SKIP_UNLESS_LINUX("checked on the GDI stand
 
 #else
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/platform/gdi_memory_dc.h"
@@ -280,6 +282,107 @@ TEST_F(DrawCalls, RefusedDrawDibBeginStillSucceedsWithoutDrawing) {
   MemoryDc dc;
   EXPECT_EQ(OrvDrawDib(image.h, dc.dc, 0, 0, 3, 3, 0, 0, 3, 3, nullptr), StatusOk);
   EXPECT_EQ(dc.Calls(), (std::vector<std::string>{"DrawDibBegin dst 4 4 src 4 4 flags 0x0"}));
+}
+
+// ---- Handles the stand-ins never issued, or destroyed ----------------------
+
+// Values that are no live handle of the kind asked for: never issued (a
+// small number, which faults when read, and a live object of another kind)
+// or destroyed. Windows refuses them; the export still reports StatusOk and
+// nothing is drawn. Run in the sanitizer build, a read through one is reported.
+TEST(StaleHandles, DrawingThroughThemDrawsNothingAndSucceeds) {
+  ImageHandle grey, colour;
+  const uint8_t indices[] = {10, 20, 30, 40};
+  ASSERT_EQ(OrvLoadRaw(grey.h, indices, 2, 2, 8), StatusOk);
+  LoadPattern(colour.h, 2, 2, 24, Pattern);
+  // Everything live is made first (the images' own DrawDib handles and
+  // palette too), so that no live handle takes the address of a stale one.
+  const HDRAWDIB live = DrawDibOpen();
+  ASSERT_NE(live, nullptr);
+  MemoryDc witness(4, 4, true), dc(4, 4, true);
+  for (HandleRecord* h : {grey.h, colour.h}) {
+    MemoryDc scratch(4, 4, true);
+    ASSERT_EQ(OrvDrawDib(h, scratch.dc, 0, 0, 1, 1, 0, 0, 1, 1, nullptr), StatusOk);
+    ASSERT_EQ(OrvDraw(h, scratch.dc, 0, 0, 1, 1, 0, 0, 1, 1), StatusOk);
+  }
+  HDC destroyedDc = CreateMemoryDeviceContext(4, 4, true);
+  ASSERT_TRUE(DestroyMemoryDeviceContext(destroyedDc));
+  HDRAWDIB closed = DrawDibOpen();
+  ASSERT_TRUE(DrawDibClose(closed));
+
+  const HDC badDcs[] = {reinterpret_cast<HDC>(16), destroyedDc, reinterpret_cast<HDC>(live)};
+  const HDRAWDIB badDrawDibs[] = {reinterpret_cast<HDRAWDIB>(16), closed, reinterpret_cast<HDRAWDIB>(witness.dc)};
+  for (HandleRecord* h : {grey.h, colour.h}) {
+    for (const HDC bad : badDcs) {
+      EXPECT_EQ(OrvDraw(h, bad, 0, 0, 1, 1, 0, 0, 1, 1), StatusOk);
+      EXPECT_EQ(OrvDrawDib(h, bad, 0, 0, 1, 1, 0, 0, 1, 1, nullptr), StatusOk);
+      EXPECT_EQ(OrvDrawDib(h, bad, 0, 0, 1, 1, 0, 0, 1, 1, live), StatusOk);
+    }
+    for (const HDRAWDIB bad : badDrawDibs)
+      EXPECT_EQ(OrvDrawDib(h, dc.dc, 0, 0, 1, 1, 0, 0, 1, 1, bad), StatusOk);
+  }
+  EXPECT_TRUE(dc.AllBlack());
+  EXPECT_TRUE(dc.Calls("DrawDibDraw").empty());
+  EXPECT_TRUE(witness.AllBlack());
+  EXPECT_TRUE(witness.Calls().empty());
+  EXPECT_TRUE(DrawDibClose(live));
+}
+
+TEST(StaleHandles, StandInsGiveTheFailureResultOfWindows) {
+  PALETTEENTRY entry{1, 2, 3, 0};
+  const LOGPALETTE logical{0x300, 1, {entry}};
+  const HPALETTE palette = CreatePalette(&logical);
+  ASSERT_NE(palette, nullptr);
+  HDC gone = CreateMemoryDeviceContext(2, 2, true);
+  ASSERT_TRUE(DestroyMemoryDeviceContext(gone));
+  const HDC paletteAsDc = reinterpret_cast<HDC>(palette);
+  for (const HDC dc : {reinterpret_cast<HDC>(16), gone, paletteAsDc}) {
+    EXPECT_EQ(GetDeviceCaps(dc, RASTERCAPS), 0);
+    EXPECT_EQ(SetStretchBltMode(dc, COLORONCOLOR), 0);
+    EXPECT_EQ(SelectPalette(dc, palette, FALSE), nullptr);
+    EXPECT_EQ(RealizePalette(dc), GDI_ERROR);
+    EXPECT_EQ(MemoryDeviceContextPixels(dc, nullptr, nullptr), nullptr);
+    EXPECT_EQ(MemoryDeviceContextCalls(dc), nullptr);
+    EXPECT_FALSE(DestroyMemoryDeviceContext(dc));
+    DataBlob blob{0, nullptr};
+    EXPECT_EQ(OrvGetMemoryDCPixels(dc, &blob), StatusBadArgument);
+    EXPECT_EQ(OrvDestroyMemoryDC(dc), StatusBadArgument);
+  }
+  MemoryDc dc(2, 2, true);
+  EXPECT_EQ(SelectPalette(dc.dc, reinterpret_cast<HPALETTE>(16), FALSE), nullptr);
+  EXPECT_FALSE(DeleteObject(reinterpret_cast<HGDIOBJ>(dc.dc)));
+  EXPECT_TRUE(DeleteObject(palette));
+  EXPECT_FALSE(DeleteObject(palette));
+  EXPECT_EQ(SelectPalette(dc.dc, palette, FALSE), nullptr);
+  HDRAWDIB drawDib = DrawDibOpen();
+  ASSERT_TRUE(DrawDibClose(drawDib));
+  EXPECT_FALSE(DrawDibClose(drawDib));
+  EXPECT_FALSE(DrawDibClose(reinterpret_cast<HDRAWDIB>(16)));
+}
+
+// Each thread works on handles of its own; the table of issued handles is
+// shared. Run in the sanitizer build, a race on the table is reported or crashes.
+TEST(StaleHandles, HandlesOfDifferentThreadsDoNotDisturbEachOther) {
+  ImageHandle image;
+  LoadPattern(image.h, 3, 3, 24, Pattern);
+  const CDibImage& source = *image.image();
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&source, &failures] {
+      CDibImage own(source);  // an image of its own: its DrawDib handle is used by one call at a time
+      const RECT r{0, 0, 2, 2};
+      for (int i = 0; i < 200; ++i) {
+        const HDC dc = CreateMemoryDeviceContext(3, 3, false);
+        const HDRAWDIB drawDib = DrawDibOpen();
+        if (own.Draw(dc, &r, &r) != 1 || own.DrawDib(dc, &r, &r, drawDib) != 1) ++failures;
+        const uint8_t* p = MemoryDeviceContextPixels(dc, nullptr, nullptr);
+        if (p == nullptr || Rgb{p[0], p[1], p[2]} != Pattern(0, 0)) ++failures;
+        if (!DrawDibClose(drawDib) || !DestroyMemoryDeviceContext(dc)) ++failures;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 // ---- The exports for memory device contexts -------------------------------

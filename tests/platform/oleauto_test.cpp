@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "src/platform/win32.h"
 
 namespace {
@@ -75,6 +77,40 @@ TEST(SafeArray, ArrayOfStringsFreesThemOnDestroy) {
   static_cast<BSTR*>(a->pvData)[0] = SysAllocString(OLESTR("front"));
   EXPECT_EQ(SafeArrayDestroy(a), S_OK);  // the sanitizer build reports a leak otherwise
 }
+
+#if !defined(_WIN32)
+// Arrays made as include/orvcapture.h tells a provider: a malloc descriptor
+// whose data is the provider's own buffer. Destroying the array frees the
+// descriptor and leaves the buffer as it was (freeing it would abort, or be
+// reported by the sanitizer build); data without a borrowing flag is freed.
+TEST(SafeArray, DestroyLeavesBorrowedDataAlone) {
+  for (const USHORT features : {FADF_STATIC, FADF_AUTO, FADF_EMBEDDED, static_cast<USHORT>(FADF_STATIC | FADF_FIXEDSIZE)}) {
+    SCOPED_TRACE(features);
+    uint8_t buffer[6] = {1, 2, 3, 4, 5, 6};
+    auto* a = static_cast<SAFEARRAY*>(std::calloc(1, sizeof(SAFEARRAY)));
+    ASSERT_NE(a, nullptr);
+    a->cDims = 1;
+    a->fFeatures = features;
+    a->cbElements = 1;
+    a->pvData = buffer;
+    a->rgsabound[0] = SAFEARRAYBOUND{sizeof buffer, 0};
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_ARRAY | VT_UI1;
+    v.parray = a;
+    EXPECT_EQ(VariantClear(&v), S_OK);
+    EXPECT_EQ(v.vt, VT_EMPTY);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(buffer[i], i + 1);
+  }
+  auto* owned = static_cast<SAFEARRAY*>(std::calloc(1, sizeof(SAFEARRAY)));
+  ASSERT_NE(owned, nullptr);
+  owned->cDims = 1;
+  owned->cbElements = 1;
+  owned->pvData = std::malloc(6);
+  owned->rgsabound[0] = SAFEARRAYBOUND{6, 0};
+  EXPECT_EQ(SafeArrayDestroy(owned), S_OK);  // the sanitizer build reports a leak if pvData stays
+}
+#endif
 
 TEST(Bstr, LengthPrefixedAndTerminated) {
   BSTR s = SysAllocString(OLESTR("camera 1"));
