@@ -143,8 +143,8 @@ int main(int argc, char** argv) {
        report("token-roi.jpg");
 
   /* Fingerprint: the fingerprint profile of JPEG 2000 at half the raw size
-     (its fixed layer rates need a quality above 35, and the smaller the
-     image the more: orvimage.h gives the sizes). */
+     (its fixed layers need a quality of 35 or more, and small images more:
+     orvimage.h gives the sizes). */
   ok = ok && check("OrvWriteFPJpeg2000FileA", OrvWriteFPJpeg2000FileA(finger, path_of("finger.jp2"), 50)) &&
        report("finger.jp2");
   /* And as WSQ at a compression ratio of 15. */
