@@ -2,8 +2,9 @@
  * them, reads them back, derives a token face aligned on the eyes, and
  * writes it as JPEG, as a region-of-interest JPEG within a byte budget and as
  * JPEG 2000; the fingerprint goes out as fingerprint-profile JPEG 2000 and
- * as WSQ. Prints every file it made.
- * Usage: orv_example OUTPUT_FOLDER */
+ * as WSQ. Prints every file it made, and removes them again at the end
+ * unless --keep is given.
+ * Usage: orv_example [--keep] OUTPUT_FOLDER */
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,6 +14,11 @@
 
 static const char* folder = ".";
 
+/* The files written so far, removed at the end unless they are kept. */
+enum { MAX_FILES = 16 };
+static char written[MAX_FILES][4096];
+static int written_count = 0;
+
 static int check(const char* what, uint32_t status) {
   if (OrvIsFailure(status)) {
     fprintf(stderr, "%s failed: 0x%08X\n", what, (unsigned)status);
@@ -21,10 +27,18 @@ static int check(const char* what, uint32_t status) {
   return 1;
 }
 
+/* The path of a file of the output folder, remembered for the clean-up. */
 static const char* path_of(const char* name) {
   static char path[4096];
   snprintf(path, sizeof path, "%s/%s", folder, name);
+  int i = 0;
+  while (i < written_count && strcmp(written[i], path) != 0) ++i;
+  if (i == written_count && written_count < MAX_FILES) snprintf(written[written_count++], sizeof written[0], "%s", path);
   return path;
+}
+
+static void remove_written(void) {
+  for (int i = 0; i < written_count; ++i) remove(written[i]);
 }
 
 /* Prints what a file holds, as the library reads it back. */
@@ -75,18 +89,27 @@ static void make_portrait(uint8_t* rgb, int w, int h, const int32_t eyes[4]) {
     }
 }
 
-/* Grey ridges in whorls, like a fingerprint. */
+/* Grey ridges in a whorl, like a fingerprint. The angle term turns the
+ * rings into a spiral; it goes through a whole number of ridge periods
+ * around the centre, so the ridges meet without a seam where the angle
+ * wraps from -pi to pi. */
 static void make_fingerprint(uint8_t* grey, int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const double dx = x - w / 2.0, dy = (y - h / 2.0) * 0.8;
-      const double ridge = sin(sqrt(dx * dx + dy * dy) * 0.6 + atan2(dy, dx) * 0.5);
+      const double ridge = sin(sqrt(dx * dx + dy * dy) * 0.6 + atan2(dy, dx));
       grey[y * w + x] = (uint8_t)(128 + 100 * ridge);
     }
 }
 
 int main(int argc, char** argv) {
-  if (argc > 1) folder = argv[1];
+  int keep = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--keep") == 0)
+      keep = 1;
+    else
+      folder = argv[i];
+  }
   enum { PW = 480, PH = 600, FW = 400, FH = 500 };
   static uint8_t portrait[PW * PH * 3];
   static uint8_t fingerprint[FW * FH];
@@ -120,7 +143,8 @@ int main(int argc, char** argv) {
        report("token-roi.jpg");
 
   /* Fingerprint: the fingerprint profile of JPEG 2000 at half the raw size
-   (its fixed layer rates need a quality of at least 35). */
+     (its fixed layers need a quality of 35 or more, and small images more:
+     orvimage.h gives the sizes). */
   ok = ok && check("OrvWriteFPJpeg2000FileA", OrvWriteFPJpeg2000FileA(finger, path_of("finger.jp2"), 50)) &&
        report("finger.jp2");
   /* And as WSQ at a compression ratio of 15. */
@@ -130,7 +154,10 @@ int main(int argc, char** argv) {
   OrvDestroyImageHandle(face);
   OrvDestroyImageHandle(token);
   OrvDestroyImageHandle(finger);
-  if (!ok) return 1;
-  printf("files are in %s\n", folder);
-  return 0;
+  if (keep) {
+    printf("files kept in %s\n", folder);
+  } else {
+    remove_written();
+  }
+  return ok ? 0 : 1;
 }

@@ -381,7 +381,7 @@ TEST(GifReader, MatchesPillowOnPeerMadeFiles) {
 class GifCorpus : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::path(ORV_CORPUS_DIR) / "gif";
+    root_ = std::filesystem::path(orvtest::CorpusDir()) / "gif";
     if (!std::filesystem::is_directory(root_)) GTEST_SKIP() << "no corpus at " << root_;
   }
   // Reads from memory and from a file; both must agree.

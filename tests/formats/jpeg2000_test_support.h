@@ -162,7 +162,7 @@ inline int CountOf(const std::vector<uint8_t>& data, const std::string& text) {
   return count;
 }
 
-inline std::string CorpusDir() { return std::string(ORV_CORPUS_DIR) + "/jpeg2000"; }
+inline std::string CorpusDir() { return orvtest::CorpusDir() + "/jpeg2000"; }
 inline bool HaveCorpus() { return std::filesystem::is_directory(CorpusDir()); }
 
 }  // namespace jp2test

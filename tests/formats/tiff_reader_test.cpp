@@ -461,7 +461,7 @@ TiffinfoVerdict AskTiffinfo(const std::filesystem::path& file) {
 enum class Expect { Read, Refused };
 
 TEST(TiffReader, CorpusFiles) {
-  const std::filesystem::path root = std::filesystem::path(ORV_CORPUS_DIR) / "tiff";
+  const std::filesystem::path root = std::filesystem::path(orvtest::CorpusDir()) / "tiff";
   if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
   const std::map<std::string, Expect> expected = {
       {"libtiff/32bpp-None-jpeg.tiff", Expect::Read},

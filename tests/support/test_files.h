@@ -63,7 +63,13 @@ inline bool HavePillow() {
   return have;
 }
 
-inline std::string CorpusDir() { return ORV_CORPUS_DIR; }
+// The public corpus: the folder named by the environment variable
+// ORV_CORPUS_DIR when the tests run, else the one the build was configured
+// with (the CMake cache variable of the same name).
+inline std::string CorpusDir() {
+  const char* dir = std::getenv("ORV_CORPUS_DIR");
+  return dir != nullptr && dir[0] != '\0' ? std::string(dir) : std::string(ORV_CORPUS_DEFAULT_DIR);
+}
 inline bool HaveCorpus() { return std::filesystem::is_directory(CorpusDir()); }
 
 }  // namespace orvtest

@@ -96,7 +96,7 @@ TEST(WsqEncoder, FreesInputWhenAsked) {
 // raw image; the encoder fails cleanly instead of overrunning its buffers.
 TEST(WsqEncoder, StreamLargerThanTheImageFails) {
   const GreyImage real = wsq_test::RealPrint();
-  if (real.pixels.empty()) GTEST_SKIP() << "corpus print not found under " << ORV_CORPUS_DIR;
+  if (real.pixels.empty()) GTEST_SKIP() << "corpus print not found under " << orvtest::CorpusDir();
   const wsq_test::Encoded e = Encode(real, 1.0f);
   EXPECT_TRUE(e.code == -32 || e.code == -33) << e.code;
 }
@@ -107,7 +107,7 @@ TEST(WsqEncoder, StreamLargerThanTheImageFails) {
 // stream no longer fits the raw size, as in the reference.
 TEST(WsqEncoder, StreamSizesFollowTheReference) {
   const GreyImage real = wsq_test::RealPrint();
-  if (real.pixels.empty()) GTEST_SKIP() << "corpus print not found under " << ORV_CORPUS_DIR;
+  if (real.pixels.empty()) GTEST_SKIP() << "corpus print not found under " << orvtest::CorpusDir();
   struct Case {
     double rate, kilobytes, printedTo;
   };
@@ -274,7 +274,7 @@ TEST(WsqCorpus, StreamsDecode) {
   };
   for (const Case& c : cases) {
     const std::vector<uint8_t> stream = wsq_test::ReadBytes(wsq_test::CorpusPath(c.file));
-    if (stream.empty()) GTEST_SKIP() << "WSQ corpus not found under " << ORV_CORPUS_DIR;
+    if (stream.empty()) GTEST_SKIP() << "WSQ corpus not found under " << orvtest::CorpusDir();
     const wsq_test::Decoded d = Decode(stream);
     ASSERT_EQ(d.code, 0) << c.file;
     EXPECT_EQ(d.image.width, c.width) << c.file;

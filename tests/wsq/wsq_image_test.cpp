@@ -133,7 +133,7 @@ TEST(WsqImage, ReadsFiles) {
   }
   const std::string corpus = wsq_test::CorpusPath("jnbis/sample.wsq");
   FILE* f = std::fopen(corpus.c_str(), "rb");
-  if (f == nullptr) GTEST_SKIP() << "WSQ corpus not found under " << ORV_CORPUS_DIR;
+  if (f == nullptr) GTEST_SKIP() << "WSQ corpus not found under " << orvtest::CorpusDir();
   CDibImage read;
   EXPECT_TRUE(read.ReadWsqFile(f));
   std::fclose(f);

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "src/formats/wsq/wsq.h"
+#include "tests/support/test_files.h"
 
 namespace wsq_test {
 
-inline std::string CorpusPath(const std::string& name) { return std::string(ORV_CORPUS_DIR) + "/wsq/" + name; }
+inline std::string CorpusPath(const std::string& name) { return orvtest::CorpusDir() + "/wsq/" + name; }
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
