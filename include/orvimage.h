@@ -251,15 +251,18 @@ ORV_API uint32_t ORV_CALL OrvCopyImage(HandleRecord* source, HandleRecord* targe
  *    768 MiB: progressive files above about 400 million grey, 270 million
  *    4:2:0 colour or 134 million 4:4:4 colour pixels, and baseline files
  *    whose scans leave components for later at similar sizes, fail with
- *    StatusReadFailed. At most 100 scans are decoded; a file with more
- *    gives the image those scans made, with StatusOk. Damaged data decodes
+ *    StatusReadFailed. At most 100 scans are decoded: the data of a file
+ *    with more is treated as ending there, and the image is what the first
+ *    100 scans made, with StatusOk. Damaged data decodes
  *    as far as it can.
  *  - GIF 87a and 89a: every image of the stream is drawn onto one picture
  *    of the logical screen's size (8 bits with the colour table); the data
  *    of an image that can no longer land on the screen is skipped.
  *  - TIFF: 8-bit grey, palette and RGB images in strips only (8 or 24
- *    bits). A first directory whose tag values add up to more than about
- *    16 MiB is refused.
+ *    bits). A read takes the store and at most a 64 MiB strip buffer:
+ *    larger strips are decoded into the store itself. A first directory
+ *    whose tag values (the strip offsets and byte counts aside) add up to
+ *    more than 16 MiB, or that has more than 65535 entries, is refused.
  *  - JPEG 2000: grey gives 8 bits, RGB and four-component CMYK 24 bits
  *    (CMYK turned into RGB), other colour spaces are converted to sRGB;
  *    deeper samples keep their top 8 bits, signed ones are offset to
