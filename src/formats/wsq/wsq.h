@@ -143,6 +143,10 @@ void build_wsq_trees(W_TREE* w_tree, int w_treelen, Q_TREE* q_tree, int q_treele
 // Replaces fdata (width x height) by its subbands.
 int wsq_decompose(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen, const double* hifilt,
                   int hisz, const double* lofilt, int losz);
+// wsq_decompose with plain C++ in place of the SIMD kernels (same results;
+// for tests that compare the two).
+int wsq_decompose_scalar(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen,
+                         const double* hifilt, int hisz, const double* lofilt, int losz);
 // Variances of subbands 0..59 into quant_vals->var.
 void variance(QUANT_VALS* quant_vals, const Q_TREE* q_tree, int q_treelen, const float* fip, int width, int height);
 // Bin widths from the variances and the target rate, then the coefficients of
@@ -194,3 +198,6 @@ int unquantize(float* fip, const DQT_TABLE* dqt, const Q_TREE* q_tree, int q_tre
 // Inverse of wsq_decompose with the synthesis taps of dtt.
 int wsq_reconstruct(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen,
                     const DTT_TABLE* dtt);
+// wsq_reconstruct with plain C++ in place of the SIMD kernels.
+int wsq_reconstruct_scalar(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen,
+                           const DTT_TABLE* dtt);
