@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -12,6 +13,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define WSQ_AVX2_KERNELS 1
 #endif
 
 const double kWsqLowPass[9] = {0.03782845550699546,  -0.02384946501938000, -0.11062440441842342,
@@ -49,6 +54,11 @@ constexpr int kLanes = 16;  // lines filtered together, one lane each
 // from the leftmost tap on in double, rounding the sum to float after every
 // step. Plain C++, one lane at a time.
 struct ScalarKernels {
+  // count outputs: output i from the rows at p + 2 i rows into out + i rows.
+  template <int Taps>
+  static void AnalyseBand(const double* p, int count, const double* taps, float* out) {
+    for (int i = 0; i < count; ++i) AnalyseRow<Taps>(p + 2 * i * kLanes, taps, out + i * kLanes);
+  }
   template <int Taps>
   static void AnalyseRow(const double* p, const double* taps, float* out) {
     for (int l = 0; l < kLanes; ++l) {
@@ -75,6 +85,11 @@ struct ScalarKernels {
 // float lanes an instruction, so every lane rounds exactly as ScalarKernels.
 struct SimdKernels {
   static constexpr int kPairs = kLanes / 2;
+  // count outputs: output i from the rows at p + 2 i rows into out + i rows.
+  template <int Taps>
+  static void AnalyseBand(const double* p, int count, const double* taps, float* out) {
+    for (int i = 0; i < count; ++i) AnalyseRow<Taps>(p + 2 * i * kLanes, taps, out + i * kLanes);
+  }
   template <int Taps>
   static void AnalyseRow(const double* p, const double* taps, float* out) {
     __m128d acc[kPairs];
@@ -111,6 +126,60 @@ struct SimdKernels {
 using SimdKernels = ScalarKernels;
 #endif
 
+#if defined(WSQ_AVX2_KERNELS)
+// The same again with AVX2, chosen at run time where the processor has it:
+// four double or eight float lanes an instruction.
+struct Avx2Kernels {
+  // Rows outputs at once (input rows 2 apart), so that enough independent
+  // sums are in flight to cover the latency of each rounding step.
+  template <int Taps, int Rows>
+  __attribute__((target("avx2"))) static void AnalyseRows(const double* p, const double* taps, float* out) {
+    constexpr int kQuads = kLanes / 4;
+    __m256d acc[Rows][kQuads];
+    const __m256d t0 = _mm256_set1_pd(taps[0]);
+    for (int r = 0; r < Rows; ++r)
+      for (int g = 0; g < kQuads; ++g)
+        acc[r][g] = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(t0, _mm256_loadu_pd(p + 2 * r * kLanes + 4 * g))));
+    for (int k = 1; k < Taps; ++k) {
+      const __m256d t = _mm256_set1_pd(taps[k]);
+      for (int r = 0; r < Rows; ++r) {
+        const double* row = p + (2 * r + k) * kLanes;
+        for (int g = 0; g < kQuads; ++g)
+          acc[r][g] =
+              _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(acc[r][g], _mm256_mul_pd(t, _mm256_loadu_pd(row + 4 * g)))));
+      }
+    }
+    for (int r = 0; r < Rows; ++r)
+      for (int g = 0; g < kQuads; ++g) _mm_storeu_ps(out + r * kLanes + 4 * g, _mm256_cvtpd_ps(acc[r][g]));
+  }
+  template <int Taps>
+  __attribute__((target("avx2"))) static void AnalyseBand(const double* p, int count, const double* taps, float* out) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) AnalyseRows<Taps, 4>(p + 2 * i * kLanes, taps, out + i * kLanes);
+    for (; i < count; ++i) AnalyseRows<Taps, 1>(p + 2 * i * kLanes, taps, out + i * kLanes);
+  }
+  __attribute__((target("avx2"))) static void SynthesiseRow(const float* low, const float* g0, int lowTaps,
+                                                            const float* high, const float* g1, int highTaps,
+                                                            float* out) {
+    constexpr int kOctets = kLanes / 8;
+    __m256 acc[kOctets];
+    const __m256 t0 = _mm256_set1_ps(g0[0]);
+    for (int g = 0; g < kOctets; ++g) acc[g] = _mm256_mul_ps(t0, _mm256_loadu_ps(low + 8 * g));
+    for (int j = 1; j < lowTaps; ++j) {
+      const __m256 t = _mm256_set1_ps(g0[2 * j]);
+      for (int g = 0; g < kOctets; ++g)
+        acc[g] = _mm256_add_ps(acc[g], _mm256_mul_ps(t, _mm256_loadu_ps(low + j * kLanes + 8 * g)));
+    }
+    for (int j = 0; j < highTaps; ++j) {
+      const __m256 t = _mm256_set1_ps(g1[2 * j]);
+      for (int g = 0; g < kOctets; ++g)
+        acc[g] = _mm256_add_ps(acc[g], _mm256_mul_ps(t, _mm256_loadu_ps(high + j * kLanes + 8 * g)));
+    }
+    for (int g = 0; g < kOctets; ++g) _mm256_storeu_ps(out + 8 * g, acc[g]);
+  }
+};
+#endif
+
 // A block of up to kLanes lines of a node's region: lane l, sample j at
 // first[l * lineStep + j * sampleStep]. Rows of the region have sampleStep 1,
 // columns lineStep 1.
@@ -127,6 +196,10 @@ struct LineBlock {
       const int m = (j >= 0 && j < len) ? j : MirrorIndex(j, len, left, right);
       const float* src = first + static_cast<size_t>(offset + m) * sampleStep;
       T* row = ext + static_cast<size_t>(j + kPad) * kLanes;
+      if (lines == kLanes && lineStep == 1) {
+        for (int l = 0; l < kLanes; ++l) row[l] = static_cast<T>(src[l]);  // a full strip of columns
+        continue;
+      }
       for (int l = 0; l < lines; ++l) row[l] = static_cast<T>(src[l * lineStep]);
       for (int l = lines; l < kLanes; ++l) row[l] = 0;
     }
@@ -136,6 +209,10 @@ struct LineBlock {
     for (int j = 0; j < n; ++j) {
       float* dst = first + static_cast<size_t>(j) * sampleStep;
       const float* row = out + static_cast<size_t>(j) * kLanes;
+      if (lines == kLanes && lineStep == 1) {
+        std::memcpy(dst, row, sizeof(float) * kLanes);
+        continue;
+      }
       for (int l = 0; l < lines; ++l) dst[l * lineStep] = row[l];
     }
   }
@@ -163,10 +240,8 @@ void AnalyseBlock(const LineBlock& block, Strips& s, const double* lo, const dou
   const double* x = s.ext.data() + kPad * kLanes;
   float* low = s.out.data() + static_cast<size_t>(inv != 0 ? nh : 0) * kLanes;
   float* high = s.out.data() + static_cast<size_t>(inv != 0 ? 0 : nl) * kLanes;
-  for (int i = 0; i < nl; ++i)
-    Kernels::template AnalyseRow<9>(x + static_cast<ptrdiff_t>(2 * i - 4) * kLanes, lo, low + static_cast<size_t>(i) * kLanes);
-  for (int i = 0; i < nh; ++i)
-    Kernels::template AnalyseRow<7>(x + static_cast<ptrdiff_t>(2 * i - 2) * kLanes, hi, high + static_cast<size_t>(i) * kLanes);
+  Kernels::template AnalyseBand<9>(x - 4 * kLanes, nl, lo, low);
+  Kernels::template AnalyseBand<7>(x - 2 * kLanes, nh, hi, high);
   block.Store(s.out.data());
 }
 
@@ -310,14 +385,53 @@ int Reconstruct(float* fdata, int width, int height, const W_TREE* w_tree, int w
 
 }  // namespace
 
-int wsq_decompose(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen, const double* hifilt,
-                  int hisz, const double* lofilt, int losz) {
-  return Decompose<SimdKernels>(fdata, width, height, w_tree, w_treelen, hifilt, hisz, lofilt, losz);
+bool wsq_kernels_available(WsqKernels kernels) {
+  switch (kernels) {
+    case WsqKernels::Best:
+    case WsqKernels::Scalar:
+      return true;
+    case WsqKernels::Sse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case WsqKernels::Avx2:
+#if defined(WSQ_AVX2_KERNELS)
+      return __builtin_cpu_supports("avx2") != 0;
+#else
+      return false;
+#endif
+  }
+  return false;
 }
 
-int wsq_decompose_scalar(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen,
-                         const double* hifilt, int hisz, const double* lofilt, int losz) {
-  return Decompose<ScalarKernels>(fdata, width, height, w_tree, w_treelen, hifilt, hisz, lofilt, losz);
+namespace {
+
+WsqKernels Resolved(WsqKernels kernels) {
+  if (kernels != WsqKernels::Best) return kernels;
+  return wsq_kernels_available(WsqKernels::Avx2) ? WsqKernels::Avx2 : WsqKernels::Sse2;
+}
+
+}  // namespace
+
+int wsq_decompose_using(WsqKernels kernels, float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen,
+                        const double* hifilt, int hisz, const double* lofilt, int losz) {
+  switch (Resolved(kernels)) {
+#if defined(WSQ_AVX2_KERNELS)
+    case WsqKernels::Avx2:
+      return Decompose<Avx2Kernels>(fdata, width, height, w_tree, w_treelen, hifilt, hisz, lofilt, losz);
+#endif
+    case WsqKernels::Sse2:
+      return Decompose<SimdKernels>(fdata, width, height, w_tree, w_treelen, hifilt, hisz, lofilt, losz);
+    default:
+      return Decompose<ScalarKernels>(fdata, width, height, w_tree, w_treelen, hifilt, hisz, lofilt, losz);
+  }
+}
+
+int wsq_decompose(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen, const double* hifilt,
+                  int hisz, const double* lofilt, int losz) {
+  return wsq_decompose_using(WsqKernels::Best, fdata, width, height, w_tree, w_treelen, hifilt, hisz, lofilt, losz);
 }
 
 void build_synthesis_filters(DTT_TABLE* dtt, const float* lowHalf, const float* highHalf) {
@@ -337,12 +451,21 @@ void build_synthesis_filters(DTT_TABLE* dtt, const float* lowHalf, const float* 
   dtt->losz = 7;
 }
 
-int wsq_reconstruct(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen,
-                    const DTT_TABLE* dtt) {
-  return Reconstruct<SimdKernels>(fdata, width, height, w_tree, w_treelen, dtt);
+int wsq_reconstruct_using(WsqKernels kernels, float* fdata, int width, int height, const W_TREE* w_tree,
+                          int w_treelen, const DTT_TABLE* dtt) {
+  switch (Resolved(kernels)) {
+#if defined(WSQ_AVX2_KERNELS)
+    case WsqKernels::Avx2:
+      return Reconstruct<Avx2Kernels>(fdata, width, height, w_tree, w_treelen, dtt);
+#endif
+    case WsqKernels::Sse2:
+      return Reconstruct<SimdKernels>(fdata, width, height, w_tree, w_treelen, dtt);
+    default:
+      return Reconstruct<ScalarKernels>(fdata, width, height, w_tree, w_treelen, dtt);
+  }
 }
 
-int wsq_reconstruct_scalar(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen,
-                           const DTT_TABLE* dtt) {
-  return Reconstruct<ScalarKernels>(fdata, width, height, w_tree, w_treelen, dtt);
+int wsq_reconstruct(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen,
+                    const DTT_TABLE* dtt) {
+  return wsq_reconstruct_using(WsqKernels::Best, fdata, width, height, w_tree, w_treelen, dtt);
 }
