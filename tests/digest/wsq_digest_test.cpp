@@ -16,6 +16,7 @@
 #include "src/formats/wsq/wsq.h"
 #include "tests/support/sha256.h"
 #include "tests/support/test_files.h"
+#include "tests/wsq/wsq_test_support.h"
 
 namespace {
 
@@ -122,18 +123,6 @@ DecodeResult DecodeStream(const std::vector<uint8_t>& stream) {
   return r;
 }
 
-// Synthesis taps as the decoder builds them from a transform table.
-DTT_TABLE SynthesisTaps() {
-  float low[5];
-  float high[4];
-  for (int c = 0; c < 5; ++c) low[c] = static_cast<float>(kWsqLowPass[4 + c]);
-  for (int c = 0; c < 4; ++c) high[c] = static_cast<float>(kWsqHighPass[3 + c]);
-  DTT_TABLE dtt{};
-  build_synthesis_filters(&dtt, low, high);
-  dtt.defined = 1;
-  return dtt;
-}
-
 // Sizes from one pixel up: lines shorter than the taps, odd and even lengths,
 // strips and blocks that do not divide the size, and a 12-megapixel frame.
 TEST(WsqDigest, FilterBank) {
@@ -169,7 +158,7 @@ TEST(WsqDigest, FilterBank) {
       {1600, 1500, "4fc709ff96f5658af0f8f0ade0d6f35b40d9f5f8f89823512aada5f8fc950b1d", "a46854d84e9c86410338d9fa48ee231fd9b94fb0633b71d5bb85b8cc5d45bccd"},
       {4000, 3000, "bafc91d91ff3c8ac3dd8e8b2abdc5055c1339e96b55cb092a73a4970cde1dc20", "ae2c72af4925241873207c8b33a627cb3c5c4c00c46d7ff5c627ed5591478a11"},
   };
-  const DTT_TABLE dtt = SynthesisTaps();
+  const DTT_TABLE dtt = wsq_test::SynthesisFromAnalysis();
   for (const Row& row : rows) {
     const std::vector<uint8_t> pixels = DigestImage(row.width, row.height);
     std::vector<float> data(pixels.size());

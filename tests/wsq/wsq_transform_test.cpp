@@ -18,17 +18,7 @@ namespace {
 
 using wsq_test::GreyImage;
 
-// Synthesis taps from the encoder's own double taps (centre and right half).
-DTT_TABLE SynthesisFromAnalysis() {
-  float low[5];
-  float high[4];
-  for (int c = 0; c < 5; ++c) low[c] = static_cast<float>(kWsqLowPass[4 + c]);
-  for (int c = 0; c < 4; ++c) high[c] = static_cast<float>(kWsqHighPass[3 + c]);
-  DTT_TABLE dtt{};
-  build_synthesis_filters(&dtt, low, high);
-  dtt.defined = 1;
-  return dtt;
-}
+using wsq_test::SynthesisFromAnalysis;
 
 TEST(WsqFilterBank, ReconstructsWithoutQuantisation) {
   std::mt19937 random(7);
