@@ -64,6 +64,19 @@ inline GreyImage SyntheticPrint(int width, int height) {
   return image;
 }
 
+// Synthesis taps as the decoder builds them from a transform table, from the
+// encoder's own double taps (centre and right half) rounded to float.
+inline DTT_TABLE SynthesisFromAnalysis() {
+  float low[5];
+  float high[4];
+  for (int c = 0; c < 5; ++c) low[c] = static_cast<float>(kWsqLowPass[4 + c]);
+  for (int c = 0; c < 4; ++c) high[c] = static_cast<float>(kWsqHighPass[3 + c]);
+  DTT_TABLE dtt{};
+  build_synthesis_filters(&dtt, low, high);
+  dtt.defined = 1;
+  return dtt;
+}
+
 inline double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   double se = 0.0;
   for (size_t i = 0; i < a.size(); ++i) se += (a[i] - b[i]) * (a[i] - b[i]);

@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "src/formats/wsq/wsq.h"
@@ -16,17 +18,7 @@ namespace {
 
 using wsq_test::GreyImage;
 
-// Synthesis taps from the encoder's own double taps (centre and right half).
-DTT_TABLE SynthesisFromAnalysis() {
-  float low[5];
-  float high[4];
-  for (int c = 0; c < 5; ++c) low[c] = static_cast<float>(kWsqLowPass[4 + c]);
-  for (int c = 0; c < 4; ++c) high[c] = static_cast<float>(kWsqHighPass[3 + c]);
-  DTT_TABLE dtt{};
-  build_synthesis_filters(&dtt, low, high);
-  dtt.defined = 1;
-  return dtt;
-}
+using wsq_test::SynthesisFromAnalysis;
 
 TEST(WsqFilterBank, ReconstructsWithoutQuantisation) {
   std::mt19937 random(7);
@@ -49,6 +41,54 @@ TEST(WsqFilterBank, ReconstructsWithoutQuantisation) {
     double worst = 0.0;
     for (size_t i = 0; i < data.size(); ++i) worst = std::max(worst, std::fabs(double{data[i]} - original[i]));
     EXPECT_LT(worst, 1e-3) << width << "x" << height;
+  }
+}
+
+// Every kernel set the build and processor have gives the plain C++ bits, on
+// sizes below, at and around the 16-line blocks, with values far apart in
+// size, zeros, a subnormal, infinities and not-a-number among the samples.
+TEST(WsqFilterBank, KernelSetsAgree) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> sample(-128.0f, 128.0f);
+  const DTT_TABLE dtt = SynthesisFromAnalysis();
+  const WsqKernels others[] = {WsqKernels::Best, WsqKernels::Sse2, WsqKernels::Avx2};
+  const std::vector<std::pair<int, int>> sizes = {{1, 1},  {2, 3},   {15, 17}, {16, 16},  {17, 15},
+                                                  {33, 2}, {65, 65}, {97, 71}, {250, 130}, {1, 40}};
+  for (const auto& [width, height] : sizes) {
+    std::vector<float> original(static_cast<size_t>(width) * height);
+    for (float& v : original) v = sample(random);
+    if (original.size() > 12) {
+      original[3] = 0.0f;
+      original[5] = 1e30f;
+      original[7] = -3e-39f;
+      original[9] = std::numeric_limits<float>::infinity();
+      original[11] = std::numeric_limits<float>::quiet_NaN();
+    }
+    W_TREE w[W_TREELEN];
+    Q_TREE q[Q_TREELEN];
+    build_wsq_trees(w, W_TREELEN, q, Q_TREELEN, width, height);
+    auto run = [&](WsqKernels kernels, bool forward) {
+      std::vector<float> data = original;
+      const int code = forward ? wsq_decompose_using(kernels, data.data(), width, height, w, W_TREELEN, kWsqHighPass, 7,
+                                                     kWsqLowPass, 9)
+                               : wsq_reconstruct_using(kernels, data.data(), width, height, w, W_TREELEN, &dtt);
+      EXPECT_EQ(code, 0);
+      // Bits, with every not-a-number as one (which operand's payload an
+      // operation keeps is not part of the result).
+      std::vector<uint32_t> bits(data.size());
+      std::memcpy(bits.data(), data.data(), data.size() * sizeof(float));
+      for (size_t i = 0; i < data.size(); ++i)
+        if (std::isnan(data[i])) bits[i] = 0x7FC00000u;
+      return bits;
+    };
+    for (bool forward : {true, false}) {
+      const std::vector<uint32_t> plain = run(WsqKernels::Scalar, forward);
+      for (WsqKernels kernels : others) {
+        if (!wsq_kernels_available(kernels)) continue;
+        EXPECT_EQ(run(kernels, forward), plain)
+            << width << "x" << height << (forward ? " analysis" : " synthesis") << " kernels " << static_cast<int>(kernels);
+      }
+    }
   }
 }
 

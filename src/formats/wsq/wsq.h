@@ -143,6 +143,14 @@ void build_wsq_trees(W_TREE* w_tree, int w_treelen, Q_TREE* q_tree, int q_treele
 // Replaces fdata (width x height) by its subbands.
 int wsq_decompose(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen, const double* hifilt,
                   int hisz, const double* lofilt, int losz);
+// Kernels of the filter bank: the widest this build and processor can run
+// (what wsq_decompose and wsq_reconstruct use), plain C++, SSE2 or AVX2. All
+// give the same bits; tests compare them.
+enum class WsqKernels { Best, Scalar, Sse2, Avx2 };
+bool wsq_kernels_available(WsqKernels kernels);
+// wsq_decompose with the given kernels (Scalar when they are not available).
+int wsq_decompose_using(WsqKernels kernels, float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen,
+                        const double* hifilt, int hisz, const double* lofilt, int losz);
 // Variances of subbands 0..59 into quant_vals->var.
 void variance(QUANT_VALS* quant_vals, const Q_TREE* q_tree, int q_treelen, const float* fip, int width, int height);
 // Bin widths from the variances and the target rate, then the coefficients of
@@ -194,3 +202,6 @@ int unquantize(float* fip, const DQT_TABLE* dqt, const Q_TREE* q_tree, int q_tre
 // Inverse of wsq_decompose with the synthesis taps of dtt.
 int wsq_reconstruct(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen,
                     const DTT_TABLE* dtt);
+// wsq_reconstruct with the given kernels (Scalar when not available).
+int wsq_reconstruct_using(WsqKernels kernels, float* fdata, int width, int height, const W_TREE* w_tree,
+                          int w_treelen, const DTT_TABLE* dtt);

@@ -243,14 +243,20 @@ int CheckNistComment(const uint8_t* data, int length) {
   }
 }
 
+constexpr int kLookupBits = 9;  // codes up to this long are found with one table look-up
+
 // Decoding tables of a canonical Huffman code: per length the smallest and
-// largest code and the index of its first value.
+// largest code and the index of its first value; and, for every
+// kLookupBits-bit prefix, the length and symbol of the code it starts with
+// (length 0 when that code is longer or the prefix starts none).
 struct HuffDecoder {
   int maxcode[MAX_HUFFBITS + 1];
   int mincode[MAX_HUFFBITS + 1];
   int valptr[MAX_HUFFBITS + 1];
   int count = 0;
   const uint8_t* values = nullptr;
+  uint8_t lookupLength[1 << kLookupBits];
+  uint8_t lookupSymbol[1 << kLookupBits];
 
   explicit HuffDecoder(const DHT_TABLE& t) : values(t.huffvalues) {
     int code = 0;
@@ -262,41 +268,98 @@ struct HuffDecoder {
       code = (code + n) << 1;
       count += n;
     }
+    for (int prefix = 0; prefix < (1 << kLookupBits); ++prefix) {
+      lookupLength[prefix] = 0;
+      lookupSymbol[prefix] = 0;
+      int l = 1;
+      int c = prefix >> (kLookupBits - 1);
+      while (c > maxcode[l] && l < kLookupBits) {
+        ++l;
+        c = (c << 1) | ((prefix >> (kLookupBits - l)) & 1);
+      }
+      const int index = valptr[l] + c - mincode[l];
+      if (c <= maxcode[l] && index >= 0 && index < count) {
+        lookupLength[prefix] = static_cast<uint8_t>(l);
+        lookupSymbol[prefix] = values[index];
+      }
+    }
   }
 };
 
 // Bits of one block's coded data. A 0xFF byte followed by 0x00 is a data
 // byte 0xFF; followed by anything else it is the marker that ends the block.
+// Bytes are read ahead into a buffer that stops before such a marker or the
+// end of the data; the marker or the end is acted on only when a bit beyond
+// it is asked for, where a reader taking one byte at a time would meet it.
 struct BitReader {
   Reader& in;
-  uint8_t current = 0;
-  int left = 0;  // unread bits of current
+  uint64_t buffer = 0;  // unread bits from the top
+  int count = 0;        // how many
+  enum class Stop { None, Marker, End } stop = Stop::None;
 
-  // One bit into *bit, or the marker met into *marker (inCode: between the
-  // bits of a Huffman code, where a marker ends the block; elsewhere it is an
-  // error).
-  int Bit(int* bit, uint16_t* marker, bool inCode) {
-    if (left == 0) {
-      if (int r = in.Byte(&current); r != 0) return r;
-      if (current == 0xFF) {
-        uint8_t next = 0;
-        if (int r = in.Byte(&next); r != 0) return r;
-        if (next != 0x00) {
-          if (!inCode) {
-            std::fprintf(stderr, "ERROR: nextbits_wsq : No stuffed zeros\n");
-            return -41;
-          }
-          *marker = static_cast<uint16_t>(0xFF00 | next);
-          return 0;
-        }
+  void Fill() {
+    while (count <= 56 && stop == Stop::None) {
+      if (in.pos >= in.length) {
+        stop = Stop::End;
+        break;
       }
-      left = 8;
+      const uint8_t b = in.data[in.pos];
+      if (b == 0xFF) {
+        if (in.pos + 1 >= in.length) {
+          stop = Stop::End;
+          break;
+        }
+        if (in.data[in.pos + 1] != 0x00) {
+          stop = Stop::Marker;
+          break;
+        }
+        in.pos += 2;
+      } else {
+        in.pos += 1;
+      }
+      buffer |= static_cast<uint64_t>(b) << (56 - count);
+      count += 8;
     }
-    --left;
-    *bit = (current >> left) & 1;
+  }
+  // The next n (1..16) bits; count must be at least n.
+  uint32_t Peek(int n) const { return static_cast<uint32_t>(buffer >> (64 - n)); }
+  void Skip(int n) {
+    buffer <<= n;
+    count -= n;
+  }
+  // No bits left: the marker met (inCode: between the bits of a Huffman code,
+  // where a marker ends the block; elsewhere it is an error) or the end.
+  int Stopped(uint16_t* marker, bool inCode) {
+    if (stop == Stop::End) {
+      std::fprintf(stderr, "ERROR : getc_byte : premature End Of Buffer\n");
+      return -39;
+    }
+    const uint8_t next = in.data[in.pos + 1];
+    in.pos += 2;
+    if (!inCode) {
+      std::fprintf(stderr, "ERROR: nextbits_wsq : No stuffed zeros\n");
+      return -41;
+    }
+    *marker = static_cast<uint16_t>(0xFF00 | next);
+    return 0;
+  }
+  // One bit into *bit, or the marker met into *marker.
+  int Bit(int* bit, uint16_t* marker, bool inCode) {
+    if (count == 0) {
+      Fill();
+      if (count == 0) return Stopped(marker, inCode);
+    }
+    *bit = static_cast<int>(buffer >> 63);
+    Skip(1);
     return 0;
   }
   int Bits(int n, uint32_t* value) {
+    if (count < n) Fill();
+    if (count >= n) {
+      *value = Peek(n);
+      Skip(n);
+      return 0;
+    }
     uint32_t v = 0;
     uint16_t marker = 0;
     for (int i = 0; i < n; ++i) {
@@ -308,6 +371,54 @@ struct BitReader {
     return 0;
   }
 };
+
+// One symbol into *symbol, or the marker that ends the block into *marker.
+// With 16 bits at hand the code is looked up (and, when longer than the
+// look-up, followed bit by bit within them); nearer a marker or the end it is
+// read one bit at a time.
+int DecodeSymbol(BitReader& bits, const HuffDecoder& huff, int* symbol, uint16_t* marker) {
+  if (bits.count < MAX_HUFFBITS) bits.Fill();
+  int code = 0;
+  int l = 0;
+  if (bits.count >= MAX_HUFFBITS) {
+    const uint32_t next = bits.Peek(MAX_HUFFBITS);
+    const uint32_t prefix = next >> (MAX_HUFFBITS - kLookupBits);
+    if (huff.lookupLength[prefix] != 0) {
+      bits.Skip(huff.lookupLength[prefix]);
+      *symbol = huff.lookupSymbol[prefix];
+      return 0;
+    }
+    code = static_cast<int>(next >> (MAX_HUFFBITS - 1));
+    l = 1;
+    while (code > huff.maxcode[l]) {
+      if (++l > MAX_HUFFBITS) {
+        std::fprintf(stderr, "ERROR : decode_data_mem : code longer than 16 bits\n");
+        return -52;
+      }
+      code = (code << 1) | static_cast<int>((next >> (MAX_HUFFBITS - l)) & 1);
+    }
+    bits.Skip(l);
+  } else {
+    int bit = 0;
+    if (int r = bits.Bit(&bit, marker, true); r != 0) return r;
+    if (*marker != 0) return 0;
+    code = bit;
+    l = 1;
+    while (code > huff.maxcode[l]) {
+      if (++l > MAX_HUFFBITS) {
+        std::fprintf(stderr, "ERROR : decode_data_mem : code longer than 16 bits\n");
+        return -52;
+      }
+      if (int r = bits.Bit(&bit, marker, true); r != 0) return r;
+      if (*marker != 0) return 0;
+      code = (code << 1) + bit;
+    }
+  }
+  const int index = huff.valptr[l] + code - huff.mincode[l];
+  if (index < 0 || index >= huff.count) return -52;
+  *symbol = huff.values[index];
+  return 0;
+}
 
 // Decodes one block's symbols into qdata[*filled ..] until a marker, which
 // goes to *marker. limit bounds the coefficients of all blocks.
@@ -326,24 +437,10 @@ int DecodeBlock(Reader& in, const HuffDecoder& huff, int16_t* qdata, int limit, 
   };
   for (;;) {
     *filled = n;
-    int bit = 0;
     *marker = 0;
-    if (int r = bits.Bit(&bit, marker, true); r != 0) return r;
+    int symbol = 0;
+    if (int r = DecodeSymbol(bits, huff, &symbol, marker); r != 0) return r;
     if (*marker != 0) return 0;
-    int code = bit;
-    int l = 1;
-    while (code > huff.maxcode[l]) {
-      if (++l > MAX_HUFFBITS) {
-        std::fprintf(stderr, "ERROR : decode_data_mem : code longer than 16 bits\n");
-        return -52;
-      }
-      if (int r = bits.Bit(&bit, marker, true); r != 0) return r;
-      if (*marker != 0) return 0;
-      code = (code << 1) + bit;
-    }
-    const int index = huff.valptr[l] + code - huff.mincode[l];
-    if (index < 0 || index >= huff.count) return -52;
-    const int symbol = huff.values[index];
     uint32_t extra = 0;
     int r = 0;
     if (symbol > 0 && symbol <= 100) {

@@ -3,12 +3,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "src/formats/wsq/wsq.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define WSQ_AVX2_KERNELS 1
+#endif
 
 const double kWsqLowPass[9] = {0.03782845550699546,  -0.02384946501938000, -0.11062440441842342,
                                0.37740285561265380,  0.85269867900940344,  0.37740285561265380,
@@ -36,93 +45,263 @@ int MirrorIndex(int q, int n, Ext left, Ext right) {
   return q;
 }
 
-// ext[kPad + j] = line[mirror(j)] for j in -kPad .. n - 1 + kPad.
-void Extend(float* ext, const float* line, int n, Ext left, Ext right) {
-  for (int j = -kPad; j < n + kPad; ++j)
-    ext[kPad + j] = (j >= 0 && j < n) ? line[j] : line[MirrorIndex(j, n, left, right)];
-}
+constexpr int kLanes = 16;  // lines filtered together, one lane each
 
-// One line of n samples into its low band ((n + 1) / 2) and high band (n / 2),
-// the low band first unless inv. Each output accumulates its products from
-// the leftmost tap on, rounding to float after every step.
-void AnalyseLine(const float* in, int n, float* out, float* ext, const double* lo, const double* hi, int inv) {
+// Strip layout: sample j of lane l at [j * kLanes + l]. An extended strip
+// holds samples -kPad .. n - 1 + kPad of its lines, rows of kLanes.
+
+// Per-lane arithmetic of the analysis: each output accumulates its products
+// from the leftmost tap on in double, rounding the sum to float after every
+// step. Plain C++, one lane at a time.
+struct ScalarKernels {
+  // count outputs: output i from the rows at p + 2 i rows into out + i rows.
+  template <int Taps>
+  static void AnalyseBand(const double* p, int count, const double* taps, float* out) {
+    for (int i = 0; i < count; ++i) AnalyseRow<Taps>(p + 2 * i * kLanes, taps, out + i * kLanes);
+  }
+  template <int Taps>
+  static void AnalyseRow(const double* p, const double* taps, float* out) {
+    for (int l = 0; l < kLanes; ++l) {
+      float acc = static_cast<float>(taps[0] * p[l]);
+      for (int k = 1; k < Taps; ++k) acc = static_cast<float>(acc + taps[k] * p[k * kLanes + l]);
+      out[l] = acc;
+    }
+  }
+  // out = sum of taps[2j] * p[j] in float, the first product alone, the others
+  // added in order; then, when more is set, the high products the same way.
+  static void SynthesiseRow(const float* low, const float* g0, int lowTaps, const float* high, const float* g1,
+                            int highTaps, float* out) {
+    for (int l = 0; l < kLanes; ++l) {
+      float acc = g0[0] * low[l];
+      for (int j = 1; j < lowTaps; ++j) acc += g0[2 * j] * low[j * kLanes + l];
+      for (int j = 0; j < highTaps; ++j) acc += g1[2 * j] * high[j * kLanes + l];
+      out[l] = acc;
+    }
+  }
+};
+
+#if defined(__SSE2__)
+// The same operations in the same order with SSE2: two double lanes or four
+// float lanes an instruction, so every lane rounds exactly as ScalarKernels.
+struct SimdKernels {
+  static constexpr int kPairs = kLanes / 2;
+  // count outputs: output i from the rows at p + 2 i rows into out + i rows.
+  template <int Taps>
+  static void AnalyseBand(const double* p, int count, const double* taps, float* out) {
+    for (int i = 0; i < count; ++i) AnalyseRow<Taps>(p + 2 * i * kLanes, taps, out + i * kLanes);
+  }
+  template <int Taps>
+  static void AnalyseRow(const double* p, const double* taps, float* out) {
+    __m128d acc[kPairs];
+    const __m128d t0 = _mm_set1_pd(taps[0]);
+    for (int g = 0; g < kPairs; ++g) acc[g] = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(t0, _mm_loadu_pd(p + 2 * g))));
+    for (int k = 1; k < Taps; ++k) {
+      const __m128d t = _mm_set1_pd(taps[k]);
+      const double* row = p + k * kLanes;
+      for (int g = 0; g < kPairs; ++g)
+        acc[g] = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(acc[g], _mm_mul_pd(t, _mm_loadu_pd(row + 2 * g)))));
+    }
+    for (int g = 0; g < kPairs; g += 2)
+      _mm_storeu_ps(out + 2 * g, _mm_movelh_ps(_mm_cvtpd_ps(acc[g]), _mm_cvtpd_ps(acc[g + 1])));
+  }
+  static void SynthesiseRow(const float* low, const float* g0, int lowTaps, const float* high, const float* g1,
+                            int highTaps, float* out) {
+    constexpr int kQuads = kLanes / 4;
+    __m128 acc[kQuads];
+    const __m128 t0 = _mm_set1_ps(g0[0]);
+    for (int g = 0; g < kQuads; ++g) acc[g] = _mm_mul_ps(t0, _mm_loadu_ps(low + 4 * g));
+    for (int j = 1; j < lowTaps; ++j) {
+      const __m128 t = _mm_set1_ps(g0[2 * j]);
+      for (int g = 0; g < kQuads; ++g) acc[g] = _mm_add_ps(acc[g], _mm_mul_ps(t, _mm_loadu_ps(low + j * kLanes + 4 * g)));
+    }
+    for (int j = 0; j < highTaps; ++j) {
+      const __m128 t = _mm_set1_ps(g1[2 * j]);
+      for (int g = 0; g < kQuads; ++g)
+        acc[g] = _mm_add_ps(acc[g], _mm_mul_ps(t, _mm_loadu_ps(high + j * kLanes + 4 * g)));
+    }
+    for (int g = 0; g < kQuads; ++g) _mm_storeu_ps(out + 4 * g, acc[g]);
+  }
+};
+#else
+using SimdKernels = ScalarKernels;
+#endif
+
+#if defined(WSQ_AVX2_KERNELS)
+// The same again with AVX2, chosen at run time where the processor has it:
+// four double or eight float lanes an instruction.
+struct Avx2Kernels {
+  // Rows outputs at once (input rows 2 apart), so that enough independent
+  // sums are in flight to cover the latency of each rounding step.
+  template <int Taps, int Rows>
+  __attribute__((target("avx2"))) static void AnalyseRows(const double* p, const double* taps, float* out) {
+    constexpr int kQuads = kLanes / 4;
+    __m256d acc[Rows][kQuads];
+    const __m256d t0 = _mm256_set1_pd(taps[0]);
+    for (int r = 0; r < Rows; ++r)
+      for (int g = 0; g < kQuads; ++g)
+        acc[r][g] = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(t0, _mm256_loadu_pd(p + 2 * r * kLanes + 4 * g))));
+    for (int k = 1; k < Taps; ++k) {
+      const __m256d t = _mm256_set1_pd(taps[k]);
+      for (int r = 0; r < Rows; ++r) {
+        const double* row = p + (2 * r + k) * kLanes;
+        for (int g = 0; g < kQuads; ++g)
+          acc[r][g] =
+              _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(acc[r][g], _mm256_mul_pd(t, _mm256_loadu_pd(row + 4 * g)))));
+      }
+    }
+    for (int r = 0; r < Rows; ++r)
+      for (int g = 0; g < kQuads; ++g) _mm_storeu_ps(out + r * kLanes + 4 * g, _mm256_cvtpd_ps(acc[r][g]));
+  }
+  template <int Taps>
+  __attribute__((target("avx2"))) static void AnalyseBand(const double* p, int count, const double* taps, float* out) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) AnalyseRows<Taps, 4>(p + 2 * i * kLanes, taps, out + i * kLanes);
+    for (; i < count; ++i) AnalyseRows<Taps, 1>(p + 2 * i * kLanes, taps, out + i * kLanes);
+  }
+  __attribute__((target("avx2"))) static void SynthesiseRow(const float* low, const float* g0, int lowTaps,
+                                                            const float* high, const float* g1, int highTaps,
+                                                            float* out) {
+    constexpr int kOctets = kLanes / 8;
+    __m256 acc[kOctets];
+    const __m256 t0 = _mm256_set1_ps(g0[0]);
+    for (int g = 0; g < kOctets; ++g) acc[g] = _mm256_mul_ps(t0, _mm256_loadu_ps(low + 8 * g));
+    for (int j = 1; j < lowTaps; ++j) {
+      const __m256 t = _mm256_set1_ps(g0[2 * j]);
+      for (int g = 0; g < kOctets; ++g)
+        acc[g] = _mm256_add_ps(acc[g], _mm256_mul_ps(t, _mm256_loadu_ps(low + j * kLanes + 8 * g)));
+    }
+    for (int j = 0; j < highTaps; ++j) {
+      const __m256 t = _mm256_set1_ps(g1[2 * j]);
+      for (int g = 0; g < kOctets; ++g)
+        acc[g] = _mm256_add_ps(acc[g], _mm256_mul_ps(t, _mm256_loadu_ps(high + j * kLanes + 8 * g)));
+    }
+    for (int g = 0; g < kOctets; ++g) _mm256_storeu_ps(out + 8 * g, acc[g]);
+  }
+};
+#endif
+
+// A block of up to kLanes lines of a node's region: lane l, sample j at
+// first[l * lineStep + j * sampleStep]. Rows of the region have sampleStep 1,
+// columns lineStep 1.
+struct LineBlock {
+  float* first;
+  size_t lineStep, sampleStep;
+  int lines;  // 1 .. kLanes; the other lanes are zero and never stored
+  int n;      // samples a line
+
+  // ext rows (n + 2 * kPad) from samples mirror(j) of part [offset, offset + len).
+  template <typename T>
+  void Extend(T* ext, int offset, int len, Ext left, Ext right) const {
+    for (int j = -kPad; j < len + kPad; ++j) {
+      const int m = (j >= 0 && j < len) ? j : MirrorIndex(j, len, left, right);
+      const float* src = first + static_cast<size_t>(offset + m) * sampleStep;
+      T* row = ext + static_cast<size_t>(j + kPad) * kLanes;
+      if (lines == kLanes && lineStep == 1) {
+        for (int l = 0; l < kLanes; ++l) row[l] = static_cast<T>(src[l]);  // a full strip of columns
+        continue;
+      }
+      for (int l = 0; l < lines; ++l) row[l] = static_cast<T>(src[l * lineStep]);
+      for (int l = lines; l < kLanes; ++l) row[l] = 0;
+    }
+  }
+  // Stores out (n rows of kLanes) back into the lines.
+  void Store(const float* out) const {
+    for (int j = 0; j < n; ++j) {
+      float* dst = first + static_cast<size_t>(j) * sampleStep;
+      const float* row = out + static_cast<size_t>(j) * kLanes;
+      if (lines == kLanes && lineStep == 1) {
+        std::memcpy(dst, row, sizeof(float) * kLanes);
+        continue;
+      }
+      for (int l = 0; l < lines; ++l) dst[l * lineStep] = row[l];
+    }
+  }
+};
+
+// Buffers of the passes over a tree.
+struct Strips {
+  std::vector<double> ext;
+  std::vector<float> extLow, extHigh, out;
+  explicit Strips(int longest)
+      : ext(static_cast<size_t>(longest + 2 * kPad) * kLanes),
+        extLow(static_cast<size_t>(longest + 2 * kPad) * kLanes),
+        extHigh(static_cast<size_t>(longest + 2 * kPad) * kLanes),
+        out(static_cast<size_t>(longest) * kLanes) {}
+};
+
+// The lines of block into their low bands ((n + 1) / 2) and high bands
+// (n / 2), the low band first unless inv.
+template <typename Kernels>
+void AnalyseBlock(const LineBlock& block, Strips& s, const double* lo, const double* hi, int inv) {
+  const int n = block.n;
   const int nl = (n + 1) / 2;
   const int nh = n / 2;
-  Extend(ext, in, n, Ext::Whole, Ext::Whole);
-  const float* x = ext + kPad;
-  float* low = out + (inv != 0 ? nh : 0);
-  float* high = out + (inv != 0 ? 0 : nl);
-  for (int i = 0; i < nl; ++i) {
-    const float* p = x + 2 * i - 4;
-    float acc = static_cast<float>(lo[0] * p[0]);
-    for (int k = 1; k < 9; ++k) acc = static_cast<float>(acc + lo[k] * p[k]);
-    low[i] = acc;
-  }
-  for (int i = 0; i < nh; ++i) {
-    const float* p = x + 2 * i - 2;
-    float acc = static_cast<float>(hi[0] * p[0]);
-    for (int k = 1; k < 7; ++k) acc = static_cast<float>(acc + hi[k] * p[k]);
-    high[i] = acc;
-  }
+  block.Extend(s.ext.data(), 0, n, Ext::Whole, Ext::Whole);
+  const double* x = s.ext.data() + kPad * kLanes;
+  float* low = s.out.data() + static_cast<size_t>(inv != 0 ? nh : 0) * kLanes;
+  float* high = s.out.data() + static_cast<size_t>(inv != 0 ? 0 : nl) * kLanes;
+  Kernels::template AnalyseBand<9>(x - 4 * kLanes, nl, lo, low);
+  Kernels::template AnalyseBand<7>(x - 2 * kLanes, nh, hi, high);
+  block.Store(s.out.data());
 }
 
-// Inverse of AnalyseLine with synthesis taps g0 (7, low) and g1 (9, high), in
-// float: the low products first, then the high ones, each in tap order.
-void SynthesiseLine(const float* in, int n, float* out, float* extLow, float* extHigh, const float* g0,
-                    const float* g1, int inv) {
+// Inverse of AnalyseBlock with synthesis taps g0 (7, low) and g1 (9, high),
+// in float: the low products first, then the high ones, each in tap order.
+template <typename Kernels>
+void SynthesiseBlock(const LineBlock& block, Strips& s, const float* g0, const float* g1, int inv) {
+  const int n = block.n;
   const int nl = (n + 1) / 2;
   const int nh = n / 2;
   const bool even = n % 2 == 0;
-  Extend(extLow, in + (inv != 0 ? nh : 0), nl, Ext::Whole, even ? Ext::Half : Ext::Whole);
-  if (nh > 0) Extend(extHigh, in + (inv != 0 ? 0 : nl), nh, Ext::Half, even ? Ext::Whole : Ext::Half);
-  const float* low = extLow + kPad;
-  const float* high = extHigh + kPad;
-  for (int s = 0; s < n; ++s) {
-    const int m = s / 2;
-    const int t = s % 2 == 0 ? 1 : 0;
-    float acc = g0[t] * low[m - 1];
-    for (int j = 1; t + 2 * j <= 6; ++j) acc += g0[t + 2 * j] * low[m - 1 + j];
-    if (nh > 0)
-      for (int j = 0; t + 2 * j <= 8; ++j) acc += g1[t + 2 * j] * high[m - 2 + j];
-    out[s] = acc;
+  block.Extend(s.extLow.data(), inv != 0 ? nh : 0, nl, Ext::Whole, even ? Ext::Half : Ext::Whole);
+  if (nh > 0) block.Extend(s.extHigh.data(), inv != 0 ? 0 : nl, nh, Ext::Half, even ? Ext::Whole : Ext::Half);
+  const float* low = s.extLow.data() + kPad * kLanes;
+  const float* high = s.extHigh.data() + kPad * kLanes;
+  for (int i = 0; i < n; ++i) {
+    const int m = i / 2;
+    const int t = i % 2 == 0 ? 1 : 0;  // first tap of each filter
+    const int lowTaps = t == 1 ? 3 : 4;
+    const int highTaps = nh == 0 ? 0 : t == 1 ? 4 : 5;
+    Kernels::SynthesiseRow(low + static_cast<ptrdiff_t>(m - 1) * kLanes, g0 + t, lowTaps,
+                           high + static_cast<ptrdiff_t>(m - 2) * kLanes, g1 + t, highTaps,
+                           s.out.data() + static_cast<size_t>(i) * kLanes);
   }
+  block.Store(s.out.data());
 }
 
-// Line buffers for one pass over a tree.
-struct Lines {
-  std::vector<float> in, out, ext, ext2;
-  explicit Lines(int longest)
-      : in(static_cast<size_t>(longest)),
-        out(static_cast<size_t>(longest)),
-        ext(static_cast<size_t>(longest) + 2 * kPad + 2),
-        ext2(static_cast<size_t>(longest) + 2 * kPad + 2) {}
-};
-
-// Runs op(in, n, out) over every row (alongRows) or column of a node's region
-// of fdata, in place.
+// Runs op(block, inv) over the rows (alongRows) or columns of a node's region
+// of fdata, kLanes lines at a time.
 template <typename Op>
-void ForEachLine(float* fdata, int width, const W_TREE& node, bool alongRows, Lines& lines, Op&& op) {
+void ForEachBlock(float* fdata, int width, const W_TREE& node, bool alongRows, Op&& op) {
   const int n = alongRows ? node.lenx : node.leny;
   const int count = alongRows ? node.leny : node.lenx;
-  const size_t step = alongRows ? 1 : static_cast<size_t>(width);
   if (n < 1) return;
-  for (int i = 0; i < count; ++i) {
-    float* base = alongRows ? fdata + static_cast<size_t>(node.y + i) * width + node.x
-                            : fdata + static_cast<size_t>(node.y) * width + node.x + i;
-    for (int j = 0; j < n; ++j) lines.in[j] = base[j * step];
-    op(lines.in.data(), n, lines.out.data());
-    for (int j = 0; j < n; ++j) base[j * step] = lines.out[j];
+  const auto stride = static_cast<size_t>(width);
+  for (int i = 0; i < count; i += kLanes) {
+    LineBlock block{};
+    block.lines = std::min(kLanes, count - i);
+    block.n = n;
+    if (alongRows) {
+      block.first = fdata + static_cast<size_t>(node.y + i) * stride + node.x;
+      block.lineStep = stride;
+      block.sampleStep = 1;
+    } else {
+      block.first = fdata + static_cast<size_t>(node.y) * stride + node.x + i;
+      block.lineStep = 1;
+      block.sampleStep = stride;
+    }
+    op(block);
   }
 }
 
-// Runs op(in, n, out, inv, lines) over every line of every node: forward
+// Runs op(block, inv, strips) over every line of every node: forward
 // (analysis) nodes 0..19, rows then columns; backward nodes 19..0, columns
-// then rows. False when the line buffers cannot be allocated.
+// then rows. False when the buffers cannot be allocated.
 template <typename Op>
 bool TransformTree(float* fdata, int width, int height, const W_TREE* w_tree, bool forward, Op&& op) {
-  std::unique_ptr<Lines> lines;
+  std::unique_ptr<Strips> strips;
   try {
-    lines = std::make_unique<Lines>(std::max(width, height));
+    strips = std::make_unique<Strips>(std::max(width, height));
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -131,8 +310,7 @@ bool TransformTree(float* fdata, int width, int height, const W_TREE* w_tree, bo
     for (int pass = 0; pass < 2; ++pass) {
       const bool alongRows = (pass == 0) == forward;
       const int inv = alongRows ? w.inv_rw : w.inv_cl;
-      ForEachLine(fdata, width, w, alongRows, *lines,
-                  [&](const float* in, int n, float* out) { op(in, n, out, inv, *lines); });
+      ForEachBlock(fdata, width, w, alongRows, [&](const LineBlock& block) { op(block, inv, *strips); });
     }
   }
   return true;
@@ -169,21 +347,91 @@ void conv_img_2_flt(float* fip, float* m_shift, float* r_scale, const uint8_t* d
   for (int i = 0; i < num_pix; ++i) fip[i] = (static_cast<float>(data[i]) - mean) / scale;
 }
 
-int wsq_decompose(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen, const double* hifilt,
-                  int hisz, const double* lofilt, int losz) {
+namespace {
+
+template <typename Kernels>
+int Decompose(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen, const double* hifilt, int hisz,
+              const double* lofilt, int losz) {
   if (hisz != 7 || losz != 9 || !TreeFits(w_tree, w_treelen, width, height)) {
     std::fprintf(stderr, "ERROR : wsq_decompose : unsupported filters or tree\n");
     return -1;
   }
-  const bool done = TransformTree(fdata, width, height, w_tree, true,
-                                  [&](const float* in, int n, float* out, int inv, Lines& lines) {
-                                    AnalyseLine(in, n, out, lines.ext.data(), lofilt, hifilt, inv);
-                                  });
+  const bool done = TransformTree(fdata, width, height, w_tree, true, [&](const LineBlock& block, int inv, Strips& s) {
+    AnalyseBlock<Kernels>(block, s, lofilt, hifilt, inv);
+  });
   if (!done) {
     std::fprintf(stderr, "ERROR : wsq_decompose : malloc : line buffers\n");
     return -20;
   }
   return 0;
+}
+
+template <typename Kernels>
+int Reconstruct(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen, const DTT_TABLE* dtt) {
+  if (dtt == nullptr || dtt->defined == 0) {
+    std::fprintf(stderr, "ERROR: wsq_reconstruct : Transform Table Not Defined\n");
+    return -95;
+  }
+  if (!TreeFits(w_tree, w_treelen, width, height)) return -96;
+  const bool done = TransformTree(fdata, width, height, w_tree, false, [&](const LineBlock& block, int inv, Strips& s) {
+    SynthesiseBlock<Kernels>(block, s, dtt->lofilt, dtt->hifilt, inv);
+  });
+  if (!done) {
+    std::fprintf(stderr, "ERROR : wsq_reconstruct : malloc : line buffers\n");
+    return -97;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool wsq_kernels_available(WsqKernels kernels) {
+  switch (kernels) {
+    case WsqKernels::Best:
+    case WsqKernels::Scalar:
+      return true;
+    case WsqKernels::Sse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case WsqKernels::Avx2:
+#if defined(WSQ_AVX2_KERNELS)
+      return __builtin_cpu_supports("avx2") != 0;
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+namespace {
+
+WsqKernels Resolved(WsqKernels kernels) {
+  if (kernels != WsqKernels::Best) return kernels;
+  return wsq_kernels_available(WsqKernels::Avx2) ? WsqKernels::Avx2 : WsqKernels::Sse2;
+}
+
+}  // namespace
+
+int wsq_decompose_using(WsqKernels kernels, float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen,
+                        const double* hifilt, int hisz, const double* lofilt, int losz) {
+  switch (Resolved(kernels)) {
+#if defined(WSQ_AVX2_KERNELS)
+    case WsqKernels::Avx2:
+      return Decompose<Avx2Kernels>(fdata, width, height, w_tree, w_treelen, hifilt, hisz, lofilt, losz);
+#endif
+    case WsqKernels::Sse2:
+      return Decompose<SimdKernels>(fdata, width, height, w_tree, w_treelen, hifilt, hisz, lofilt, losz);
+    default:
+      return Decompose<ScalarKernels>(fdata, width, height, w_tree, w_treelen, hifilt, hisz, lofilt, losz);
+  }
+}
+
+int wsq_decompose(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen, const double* hifilt,
+                  int hisz, const double* lofilt, int losz) {
+  return wsq_decompose_using(WsqKernels::Best, fdata, width, height, w_tree, w_treelen, hifilt, hisz, lofilt, losz);
 }
 
 void build_synthesis_filters(DTT_TABLE* dtt, const float* lowHalf, const float* highHalf) {
@@ -203,21 +451,21 @@ void build_synthesis_filters(DTT_TABLE* dtt, const float* lowHalf, const float* 
   dtt->losz = 7;
 }
 
+int wsq_reconstruct_using(WsqKernels kernels, float* fdata, int width, int height, const W_TREE* w_tree,
+                          int w_treelen, const DTT_TABLE* dtt) {
+  switch (Resolved(kernels)) {
+#if defined(WSQ_AVX2_KERNELS)
+    case WsqKernels::Avx2:
+      return Reconstruct<Avx2Kernels>(fdata, width, height, w_tree, w_treelen, dtt);
+#endif
+    case WsqKernels::Sse2:
+      return Reconstruct<SimdKernels>(fdata, width, height, w_tree, w_treelen, dtt);
+    default:
+      return Reconstruct<ScalarKernels>(fdata, width, height, w_tree, w_treelen, dtt);
+  }
+}
+
 int wsq_reconstruct(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen,
                     const DTT_TABLE* dtt) {
-  if (dtt == nullptr || dtt->defined == 0) {
-    std::fprintf(stderr, "ERROR: wsq_reconstruct : Transform Table Not Defined\n");
-    return -95;
-  }
-  if (!TreeFits(w_tree, w_treelen, width, height)) return -96;
-  const bool done = TransformTree(fdata, width, height, w_tree, false,
-                                  [&](const float* in, int n, float* out, int inv, Lines& lines) {
-                                    SynthesiseLine(in, n, out, lines.ext.data(), lines.ext2.data(), dtt->lofilt,
-                                                   dtt->hifilt, inv);
-                                  });
-  if (!done) {
-    std::fprintf(stderr, "ERROR : wsq_reconstruct : malloc : line buffers\n");
-    return -97;
-  }
-  return 0;
+  return wsq_reconstruct_using(WsqKernels::Best, fdata, width, height, w_tree, w_treelen, dtt);
 }
