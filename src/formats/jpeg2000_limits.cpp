@@ -320,7 +320,7 @@ StreamVerdict JudgeCodeStream(opj_codec_t* codec, const opj_image_t& header, con
   const uint64_t walks = 1 + std::min<uint64_t>(found.progressions, 32);
   const uint64_t stepX = PositionStep(header, candidates, true), stepY = PositionStep(header, candidates, false);
 
-  uint64_t packetSteps = 0;
+  uint64_t packetSteps = 0, structureBytes = 0;
   for (uint64_t t = 0; t < tiles; ++t) {
     if (!found.tiles[t]) continue;
     const int64_t p = static_cast<int64_t>(t % info->tw), q = static_cast<int64_t>(t / info->tw);
@@ -344,7 +344,8 @@ StreamVerdict JudgeCodeStream(opj_codec_t* codec, const opj_image_t& header, con
     // The packet iterator's inclusion table: 2 bytes per layer (one more),
     // resolution, component and precinct of the largest resolution.
     bytes = Plus(bytes, Times(Times(layers + 1, tile.resolutions * uint64_t{components}), tile.mostPrecincts * 2));
-    if (bytes > kMaxTileStructureBytes) return StreamVerdict::kTooLarge;
+    structureBytes = Plus(structureBytes, bytes);
+    if (bytes > kMaxTileStructureBytes || structureBytes > kMaxStreamStructureBytes) return StreamVerdict::kTooLarge;
     const uint64_t positions = Positions(tx0, tx1, stepX) * Positions(ty0, ty1, stepY);
     const uint64_t steps = Plus(Times(layers, tile.precincts), Times(positions, tile.resolutions * uint64_t{components}));
     packetSteps = Plus(packetSteps, Times(walks, steps));

@@ -3,9 +3,6 @@
 // definitions, palettes, depths, capture-resolution boxes) and damaged
 // input.
 #include <gtest/gtest.h>
-#if defined(__linux__)
-#include <sys/resource.h>
-#endif
 
 #include <array>
 #include <cmath>
@@ -751,9 +748,7 @@ std::vector<uint8_t> DeclaredCodeStream(uint32_t width, uint32_t height, uint32_
 [[noreturn]] void ReadManyTileComponents() {
   CDibImage image;
   const int32_t result = ReadMemory(&image, DeclaredCodeStream(65535, 1, 1, 16));
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  std::_Exit(result == 0 && usage.ru_maxrss < 600 * 1024 ? 0 : 1);
+  std::_Exit(result == 0 && PeakResidentBytes() < (uint64_t{600} << 20) ? 0 : 1);
 }
 #endif
 
@@ -764,7 +759,7 @@ TEST(Jpeg2000Reader, DeclaredTileComponentsAreBounded) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(ReadManyTileComponents(), ::testing::ExitedWithCode(0), "");
 #else
-  ORV_SKIP_UNLESS_LINUX("the process's peak memory from getrusage");
+  ORV_SKIP_UNLESS_LINUX("the process's peak memory from /proc");
 #endif
 }
 

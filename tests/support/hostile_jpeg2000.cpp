@@ -51,7 +51,7 @@ std::vector<uint8_t> GreyStream(uint32_t size, uint16_t layers, uint8_t codeBloc
 
 std::vector<uint8_t> PrecinctBomb(uint32_t size) { return GreyStream(size, 1, 0, 0x11, 48); }
 
-std::vector<uint8_t> LayerBomb() { return GreyStream(2048, 65535, 4, 0x55, 64); }
+std::vector<uint8_t> LayerBomb(uint16_t layers) { return GreyStream(2048, layers, 4, 0x55, 64); }
 
 std::vector<uint8_t> HideHighThroughput(const std::vector<uint8_t>& ht, HtHiding how) {
   // The main-header segments, by a plain walk: this stream is well formed.

@@ -15,10 +15,11 @@ namespace hostile_jpeg2000 {
 // or so before it reads any data (150 bytes at 4096 x 4096).
 std::vector<uint8_t> PrecinctBomb(uint32_t size);
 
-// A grey 2048 x 2048 code stream in one tile with 65535 quality layers and
-// 32 x 32 precincts (166 bytes): OpenJPEG walks every layer of every
-// precinct, each an empty packet.
-std::vector<uint8_t> LayerBomb();
+// A grey 2048 x 2048 code stream in one tile with `layers` quality layers
+// and 32 x 32 precincts, 5461 of them (166 bytes): OpenJPEG walks every
+// layer of every precinct, each an empty packet; 65535 layers make 358
+// million packets.
+std::vector<uint8_t> LayerBomb(uint16_t layers = 65535);
 
 // Ways to hide the high-throughput code-block style of a code stream whose
 // main header is SOC, SIZ, CAP, COD, QCD followed by one tile-part (as the
