@@ -104,22 +104,26 @@ bool ParseStyle(const uint8_t* p, size_t n, bool precinctsGiven, Style* s) {
 struct Findings {
   bool highThroughput = false;
   bool tooManyStyles = false;
-  std::vector<Style> codStyles;                       // for all components
-  std::vector<std::pair<uint32_t, Style>> cocStyles;  // component, style
+  std::vector<Style> codStyles;  // for all components
+  std::vector<Style> cocStyles;  // for the components marked in cocComponents
+  std::vector<std::vector<bool>> cocComponents;
   uint32_t mostLayers = 0;
   uint32_t progressions = 0;  // POC entries
   std::vector<bool> tiles;    // those with a tile-part
-};
 
-template <typename T>
-void AddStyle(std::vector<T>* styles, const T& style, Findings* found) {
-  if (std::find(styles->begin(), styles->end(), style) != styles->end()) return;
-  if (found->codStyles.size() + found->cocStyles.size() >= kMaxStyles) {
-    found->tooManyStyles = true;
-    return;
+  // Index of style in styles, added when new; false when that would make
+  // more than kMaxStyles.
+  bool Find(std::vector<Style>* styles, const Style& style, size_t* index) {
+    *index = static_cast<size_t>(std::find(styles->begin(), styles->end(), style) - styles->begin());
+    if (*index < styles->size()) return true;
+    if (codStyles.size() + cocStyles.size() >= kMaxStyles) {
+      tooManyStyles = true;
+      return false;
+    }
+    styles->push_back(style);
+    return true;
   }
-  styles->push_back(style);
-}
+};
 
 // Bytes of a component index in COC and POC segments.
 size_t ComponentBytes(uint32_t components) { return components <= 256 ? 1 : 2; }
@@ -135,13 +139,18 @@ void NoteSegment(const uint8_t* p, size_t bytes, uint32_t components, Findings* 
   } else if (marker == kCod && bytes > 12) {
     if ((p[12] & kHighThroughputStyle) != 0) found->highThroughput = true;
     found->mostLayers = std::max(found->mostLayers, Get16(p + 6));
-    if (ParseStyle(p + 9, bytes - 9, (p[4] & 1) != 0, &style)) AddStyle(&found->codStyles, style, found);
+    size_t index;
+    if (ParseStyle(p + 9, bytes - 9, (p[4] & 1) != 0, &style)) (void)found->Find(&found->codStyles, style, &index);
   } else if (marker == kCoc && bytes > 8 + room) {
     const uint8_t* scoc = p + 4 + room;
     if ((scoc[4] & kHighThroughputStyle) != 0) found->highThroughput = true;
     const uint32_t component = room == 1 ? p[4] : Get16(p + 4);
-    if (ParseStyle(scoc + 1, bytes - 5 - room, (scoc[0] & 1) != 0, &style))
-      AddStyle(&found->cocStyles, std::make_pair(component, style), found);
+    size_t index;
+    if (ParseStyle(scoc + 1, bytes - 5 - room, (scoc[0] & 1) != 0, &style) &&
+        found->Find(&found->cocStyles, style, &index)) {
+      found->cocComponents.resize(found->cocStyles.size(), std::vector<bool>(components));
+      if (component < components) found->cocComponents[index][component] = true;
+    }
   } else if (marker == kPoc) {
     found->progressions += static_cast<uint32_t>((bytes - 4) / (5 + 2 * room));
   }
@@ -314,8 +323,9 @@ StreamVerdict JudgeCodeStream(opj_codec_t* codec, const opj_image_t& header, con
   // Each component's candidate styles: every COD's and its own COCs'. Each
   // tile is costed with the widest layout of them.
   std::vector<std::vector<Style>> candidates(components, found.codStyles);
-  for (const auto& [component, style] : found.cocStyles)
-    if (component < components) candidates[component].push_back(style);
+  for (size_t i = 0; i < found.cocStyles.size(); ++i)
+    for (uint32_t c = 0; c < components; ++c)
+      if (found.cocComponents[i][c]) candidates[c].push_back(found.cocStyles[i]);
   const uint64_t layers = std::max<uint64_t>(defaults.numlayers, found.mostLayers);
   const uint64_t walks = 1 + std::min<uint64_t>(found.progressions, 32);
   const uint64_t stepX = PositionStep(header, candidates, true), stepY = PositionStep(header, candidates, false);
