@@ -1,6 +1,7 @@
 #include "src/formats/jpeg2000_limits.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -111,17 +112,18 @@ struct Findings {
   uint32_t progressions = 0;  // POC entries
   std::vector<bool> tiles;    // those with a tile-part
 
-  // Index of style in styles, added when new; false when that would make
-  // more than kMaxStyles.
-  bool Find(std::vector<Style>* styles, const Style& style, size_t* index) {
-    *index = static_cast<size_t>(std::find(styles->begin(), styles->end(), style) - styles->begin());
-    if (*index < styles->size()) return true;
+  // Index of style in styles, added when new; kNoIndex when that would
+  // make more than kMaxStyles.
+  static constexpr size_t kNoIndex = SIZE_MAX;
+  size_t Add(std::vector<Style>* styles, const Style& style) {
+    const size_t index = static_cast<size_t>(std::find(styles->begin(), styles->end(), style) - styles->begin());
+    if (index < styles->size()) return index;
     if (codStyles.size() + cocStyles.size() >= kMaxStyles) {
       tooManyStyles = true;
-      return false;
+      return kNoIndex;
     }
     styles->push_back(style);
-    return true;
+    return index;
   }
 };
 
@@ -139,18 +141,16 @@ void NoteSegment(const uint8_t* p, size_t bytes, uint32_t components, Findings* 
   } else if (marker == kCod && bytes > 12) {
     if ((p[12] & kHighThroughputStyle) != 0) found->highThroughput = true;
     found->mostLayers = std::max(found->mostLayers, Get16(p + 6));
-    size_t index;
-    if (ParseStyle(p + 9, bytes - 9, (p[4] & 1) != 0, &style)) (void)found->Find(&found->codStyles, style, &index);
+    if (ParseStyle(p + 9, bytes - 9, (p[4] & 1) != 0, &style)) found->Add(&found->codStyles, style);
   } else if (marker == kCoc && bytes > 8 + room) {
     const uint8_t* scoc = p + 4 + room;
     if ((scoc[4] & kHighThroughputStyle) != 0) found->highThroughput = true;
     const uint32_t component = room == 1 ? p[4] : Get16(p + 4);
-    size_t index;
-    if (ParseStyle(scoc + 1, bytes - 5 - room, (scoc[0] & 1) != 0, &style) &&
-        found->Find(&found->cocStyles, style, &index)) {
-      found->cocComponents.resize(found->cocStyles.size(), std::vector<bool>(components));
-      if (component < components) found->cocComponents[index][component] = true;
-    }
+    if (!ParseStyle(scoc + 1, bytes - 5 - room, (scoc[0] & 1) != 0, &style)) return;
+    const size_t index = found->Add(&found->cocStyles, style);
+    if (index == Findings::kNoIndex) return;
+    found->cocComponents.resize(found->cocStyles.size(), std::vector<bool>(components));
+    if (component < components) found->cocComponents[index][component] = true;
   } else if (marker == kPoc) {
     found->progressions += static_cast<uint32_t>((bytes - 4) / (5 + 2 * room));
   }
