@@ -101,6 +101,8 @@ struct Bomb {
 std::vector<Bomb> Bombs() {
   std::vector<Bomb> bombs{{"4096 x 4096, 2 x 2 precincts", PrecinctBomb(4096)},
                           {"8192 x 8192, 2 x 2 precincts", PrecinctBomb(8192)},
+                          {"the 4096 one's style in a tile-part COD", PrecinctBomb(4096, StylePlace::kTilePartCod)},
+                          {"the 4096 one's style in a tile-part COC", PrecinctBomb(4096, StylePlace::kTilePartCoc)},
                           {"65535 layers", LayerBomb()}};
   for (size_t i = 0, n = bombs.size(); i < n; ++i)
     bombs.push_back({bombs[i].name, WrapInJp2(bombs[i].bytes)});
@@ -113,7 +115,9 @@ TEST(Jpeg2000Hostile, StructureAndPacketBombsFail) {
   for (const Bomb& b : Bombs()) EXPECT_EQ(ReadStatus(b.bytes), StatusReadFailed) << b.name;
   EXPECT_EQ(PrecinctBomb(4096).size(), 150u);
   EXPECT_EQ(LayerBomb().size(), 166u);
-  for (const std::vector<uint8_t>& fine : {PrecinctBomb(512), LayerBomb(20), WrapInJp2(LayerBomb(20))})
+  for (const std::vector<uint8_t>& fine : {PrecinctBomb(512), PrecinctBomb(512, StylePlace::kTilePartCod),
+                                           PrecinctBomb(512, StylePlace::kTilePartCoc), LayerBomb(20),
+                                           WrapInJp2(LayerBomb(20))})
     EXPECT_EQ(ReadStatus(fine), StatusOk);
 }
 

@@ -25,23 +25,39 @@ void Append(std::vector<uint8_t>* out, const std::vector<uint8_t>& s, size_t fro
 // SOC, SIZ of one 8-bit grey component in one size x size tile, COD with
 // five decomposition levels and the same precinct byte at every
 // resolution, reversible QCD, and one tile-part of dataBytes zero bytes
-// (empty packets), then EOC.
-std::vector<uint8_t> GreyStream(uint32_t size, uint16_t layers, uint8_t codeBlock, uint8_t precinct,
-                                size_t dataBytes) {
+// (empty packets), then EOC. With the style in a tile-part COD or COC, the
+// main COD has 64 x 64 code-blocks and no precincts.
+std::vector<uint8_t> GreyStream(uint32_t size, uint16_t layers, uint8_t codeBlock, uint8_t precinct, size_t dataBytes,
+                                StylePlace place = StylePlace::kMainHeader) {
+  std::vector<uint8_t> spcod{5, codeBlock, codeBlock, 0, 1};  // levels, code-block, style, reversible
+  spcod.insert(spcod.end(), 6, precinct);
   std::vector<uint8_t> s{0xFF, 0x4F, 0xFF, 0x51};
   Put16(&s, 41);
   Put16(&s, 0);
   for (uint32_t v : {size, size, 0u, 0u, size, size, 0u, 0u}) Put32(&s, v);
   s.insert(s.end(), {0, 1, 7, 1, 1});
-  s.insert(s.end(), {0xFF, 0x52, 0, 18, 1, 0});  // precincts given, LRCP
-  Put16(&s, layers);
-  s.insert(s.end(), {0, 5, codeBlock, codeBlock, 0, 1});
-  s.insert(s.end(), 6, precinct);
+  std::vector<uint8_t> cod{0xFF, 0x52, 0, 18, 1, 0};  // precincts given, LRCP
+  Put16(&cod, layers);
+  cod.push_back(0);  // no colour transform
+  cod.insert(cod.end(), spcod.begin(), spcod.end());
+  std::vector<uint8_t> tilePart;  // its header's segment
+  if (place == StylePlace::kMainHeader) {
+    s.insert(s.end(), cod.begin(), cod.end());
+  } else {
+    s.insert(s.end(), {0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 5, 4, 4, 0, 1});
+    tilePart = cod;
+    if (place == StylePlace::kTilePartCoc) {
+      tilePart = {0xFF, 0x53, 0, 15, 0, 1};  // component 0, precincts given
+      tilePart.insert(tilePart.end(), spcod.begin(), spcod.end());
+    }
+  }
   s.insert(s.end(), {0xFF, 0x5C, 0, 19, 0x40});  // no quantisation, 2 guard bits
   s.insert(s.end(), 16, 0x48);
   s.insert(s.end(), {0xFF, 0x90, 0, 10, 0, 0});
-  Put32(&s, static_cast<uint32_t>(14 + dataBytes));
-  s.insert(s.end(), {0, 1, 0xFF, 0x93});
+  Put32(&s, static_cast<uint32_t>(14 + tilePart.size() + dataBytes));
+  s.insert(s.end(), {0, 1});
+  s.insert(s.end(), tilePart.begin(), tilePart.end());
+  s.insert(s.end(), {0xFF, 0x93});
   s.insert(s.end(), dataBytes, 0);
   s.insert(s.end(), {0xFF, 0xD9});
   return s;
@@ -49,7 +65,9 @@ std::vector<uint8_t> GreyStream(uint32_t size, uint16_t layers, uint8_t codeBloc
 
 }  // namespace
 
-std::vector<uint8_t> PrecinctBomb(uint32_t size) { return GreyStream(size, 1, 0, 0x11, 48); }
+std::vector<uint8_t> PrecinctBomb(uint32_t size, StylePlace place) {
+  return GreyStream(size, 1, 0, 0x11, 48, place);
+}
 
 std::vector<uint8_t> LayerBomb(uint16_t layers) { return GreyStream(2048, layers, 4, 0x55, 64); }
 

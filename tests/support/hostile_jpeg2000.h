@@ -13,7 +13,10 @@ namespace hostile_jpeg2000 {
 // 2 x 2 precincts and 4 x 4 code-blocks, whose one tile-part carries a few
 // bytes: OpenJPEG lays out a precinct, code-block and tag trees per sample
 // or so before it reads any data (150 bytes at 4096 x 4096).
-std::vector<uint8_t> PrecinctBomb(uint32_t size);
+// With place, the coding style stands in the tile-part header instead,
+// and the main header's is a harmless one.
+enum class StylePlace { kMainHeader, kTilePartCod, kTilePartCoc };
+std::vector<uint8_t> PrecinctBomb(uint32_t size, StylePlace place = StylePlace::kMainHeader);
 
 // A grey 2048 x 2048 code stream in one tile with `layers` quality layers
 // and 32 x 32 precincts, 5461 of them (166 bytes): OpenJPEG walks every
