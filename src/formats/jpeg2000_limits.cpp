@@ -339,7 +339,7 @@ StreamVerdict JudgeCodeStream(opj_codec_t* codec, const opj_image_t& header, con
     const int64_t tx1 = std::min<int64_t>(info->tx0 + (p + 1) * int64_t{info->tdx}, header.x1);
     const int64_t ty1 = std::min<int64_t>(info->ty0 + (q + 1) * int64_t{info->tdy}, header.y1);
     if (tx1 <= tx0 || ty1 <= ty0) continue;
-    Layout tile;  // sums over the components, but the largest resolution
+    Layout tile;  // precincts summed over the components; the most precincts and resolutions of any
     uint64_t bytes = 0;
     for (uint32_t c = 0; c < components; ++c) {
       const int64_t dx = header.comps[c].dx, dy = header.comps[c].dy;
@@ -356,7 +356,7 @@ StreamVerdict JudgeCodeStream(opj_codec_t* codec, const opj_image_t& header, con
     bytes = Plus(bytes, Times(Times(layers + 1, tile.resolutions * uint64_t{components}), tile.mostPrecincts * 2));
     structureBytes = Plus(structureBytes, bytes);
     if (bytes > kMaxTileStructureBytes || structureBytes > kMaxStreamStructureBytes) return StreamVerdict::kTooLarge;
-    const uint64_t positions = Positions(tx0, tx1, stepX) * Positions(ty0, ty1, stepY);
+    const uint64_t positions = Times(Positions(tx0, tx1, stepX), Positions(ty0, ty1, stepY));
     const uint64_t steps = Plus(Times(layers, tile.precincts), Times(positions, tile.resolutions * uint64_t{components}));
     packetSteps = Plus(packetSteps, Times(walks, steps));
     if (packetSteps > kMaxPacketSteps) return StreamVerdict::kTooLarge;
