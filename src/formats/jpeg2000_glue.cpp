@@ -1,5 +1,7 @@
 #include "src/formats/jpeg2000_glue.h"
 
+#include "src/formats/jpeg2000_limits.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -129,17 +131,29 @@ uint64_t DeclaredSamples(const opj_image_t& image) {
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 uint32_t Get32(const uint8_t* p) { return static_cast<uint32_t>(Get16(p)) << 16 | Get16(p + 2); }
 
-// Whether the SIZ segment right after SOC declares more samples or more
+// Offset of the SIZ segment OpenJPEG reads first, 0 when that first
+// segment is not SIZ (OpenJPEG then fails).
+size_t SizOffset(const uint8_t* data, size_t size) {
+  size_t siz = 0;
+  ForEachMainHeaderSegment(data, size, [&](uint32_t marker, size_t at, size_t) {
+    if (marker == 0xFF51) siz = at;
+    return false;
+  });
+  return siz;
+}
+
+// Whether the SIZ segment OpenJPEG reads declares more samples or more
 // tile-components than a decode may hold, checked before OpenJPEG reads
 // the header and lays out its tiles. A SIZ segment OpenJPEG itself
 // refuses (short, zero or inverted sizes, zero sub-sampling) is left to it.
 bool DeclaresTooMuch(const uint8_t* data, size_t size) {
-  if (size < 44 || Get16(data + 2) != 0xFF51) return false;
-  const uint8_t* siz = data + 4;  // Lsiz
+  const size_t at = SizOffset(data, size);
+  if (at == 0 || size - at < 42) return false;
+  const uint8_t* siz = data + at + 2;  // Lsiz
   const uint32_t x1 = Get32(siz + 4), y1 = Get32(siz + 8), x0 = Get32(siz + 12), y0 = Get32(siz + 16);
   const uint32_t tw = Get32(siz + 20), th = Get32(siz + 24), tx0 = Get32(siz + 28), ty0 = Get32(siz + 32);
   const uint32_t components = Get16(siz + 36);
-  if (Get16(siz) < 38 + 3 * components || 4 + size_t{Get16(siz)} > size) return false;
+  if (Get16(siz) < 38 + 3 * components || at + 2 + size_t{Get16(siz)} > size) return false;
   if (x1 <= x0 || y1 <= y0 || tw == 0 || th == 0 || tx0 > x0 || ty0 > y0) return false;
   const uint64_t tiles = CeilDiv(x1 - tx0, tw) * CeilDiv(y1 - ty0, th);
   if (components > 0 && tiles > kMaxDeclaredTileComponents / components) return true;
@@ -151,56 +165,6 @@ bool DeclaresTooMuch(const uint8_t* data, size_t size) {
     if (samples > kMaxDecodedSamples) return true;
   }
   return false;
-}
-
-constexpr uint8_t kCodeBlockHighThroughput = 0x40;
-
-// Whether a COD or COC segment at p (bytes long, marker included) asks for
-// high-throughput code-blocks. components: Csiz from SIZ.
-bool SegmentUsesHighThroughput(const uint8_t* p, size_t bytes, uint32_t components) {
-  size_t style = 0;  // offset of the code-block style byte
-  if (p[1] == 0x52) style = 12;
-  if (p[1] == 0x53) style = components >= 257 ? 10 : 9;
-  return style != 0 && style < bytes && (p[style] & kCodeBlockHighThroughput) != 0;
-}
-
-// High-throughput (Part 15) code streams: Rsiz bit 14, a CAP segment, or a
-// COD/COC segment in the main header or any tile-part header (followed as
-// the decoder follows them, by Psot) with the high-throughput style. The
-// library's decoder for them asserts on damaged data, and the classic
-// decoder does not know them, so they are refused.
-bool UsesHighThroughput(const uint8_t* data, size_t size) {
-  if (size < 4) return false;
-  uint32_t components = 0;
-  size_t pos = 2;
-  // Main header, then each tile-part header; SOT and SOD are 0x90, 0x93.
-  for (bool mainHeader = true;;) {
-    size_t segmentStart = pos;
-    while (pos + 4 <= size && data[pos] == 0xFF && data[pos + 1] != 0x90 && data[pos + 1] != 0x93) {
-      const size_t bytes = 2 + size_t{Get16(data + pos + 2)};
-      if (bytes < 4 || pos + bytes > size) return false;
-      const uint8_t* segment = data + pos;
-      if (segment[1] == 0x51 && bytes >= 40) {
-        if ((Get16(segment + 4) & 0x4000) != 0) return true;
-        components = Get16(segment + 38);
-      }
-      if (segment[1] == 0x50) return true;  // CAP
-      if (SegmentUsesHighThroughput(segment, bytes, components)) return true;
-      pos += bytes;
-    }
-    if (!mainHeader && (pos + 2 > size || data[pos + 1] != 0x93)) return false;
-    if (mainHeader) {
-      mainHeader = false;
-    } else {
-      // After the tile-part header: the next tile-part starts Psot bytes
-      // after its SOT (0: the last one).
-      const uint32_t psot = Get32(data + segmentStart - 12 + 6);
-      if (psot == 0) return false;
-      pos = segmentStart - 12 + psot;
-    }
-    if (pos + 12 > size || data[pos] != 0xFF || data[pos + 1] != 0x90) return false;
-    pos += 12;  // SOT segment
-  }
 }
 
 }  // namespace
@@ -249,8 +213,8 @@ OpjImage DecodeCodeStream(const uint8_t* data, size_t size) {
     return nullptr;
   }
   OpjImage image(header);
-  if (UsesHighThroughput(data, size)) return nullptr;
   if (image->numcomps == 0 || DeclaredSamples(*image) > kMaxDecodedSamples) return nullptr;
+  if (JudgeCodeStream(codec.codec, *image, data, size) != StreamVerdict::kDecodable) return nullptr;
   if (!opj_decode(codec.codec, stream.stream, image.get()) || !opj_end_decompress(codec.codec, stream.stream))
     return nullptr;
   for (OPJ_UINT32 c = 0; c < image->numcomps; ++c)

@@ -105,14 +105,6 @@ TEST(Jpeg2000Exports, FileWritersReportTheWritersResult) {
 }
 
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
-// Bytes of address space the process holds now.
-uint64_t AddressSpaceBytes() {
-  std::ifstream statm("/proc/self/statm");
-  uint64_t pages = 0;
-  statm >> pages;
-  return pages * 4096;
-}
-
 // Writes a 3000 x 3000 grey image losslessly to memory with 24 MB of
 // address space to spare, too little for the coder's 36 MB of 32-bit
 // samples; exits 0 when the export reports a writer failure.

@@ -3,9 +3,6 @@
 // definitions, palettes, depths, capture-resolution boxes) and damaged
 // input.
 #include <gtest/gtest.h>
-#if defined(__linux__)
-#include <sys/resource.h>
-#endif
 
 #include <array>
 #include <cmath>
@@ -746,14 +743,16 @@ std::vector<uint8_t> DeclaredCodeStream(uint32_t width, uint32_t height, uint32_
 
 #if defined(__linux__)
 // Reads a 65535-tile code stream of 16 components (a 70-byte main header
-// that OpenJPEG lays out in 1.7 GB); exits 0 when it failed without the
+// that OpenJPEG lays out in 1.7 GB), as it is and with an unknown marker
+// before SIZ (OpenJPEG skips to SIZ); exits 0 when both failed without the
 // process ever holding 600 MB.
 [[noreturn]] void ReadManyTileComponents() {
+  const std::vector<uint8_t> plain = DeclaredCodeStream(65535, 1, 1, 16);
+  std::vector<uint8_t> hidden = plain;
+  hidden.insert(hidden.begin() + 2, {0xFF, 0x30});
   CDibImage image;
-  const int32_t result = ReadMemory(&image, DeclaredCodeStream(65535, 1, 1, 16));
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  std::_Exit(result == 0 && usage.ru_maxrss < 600 * 1024 ? 0 : 1);
+  const bool failed = ReadMemory(&image, plain) == 0 && ReadMemory(&image, hidden) == 0;
+  std::_Exit(failed && PeakResidentBytes() < (uint64_t{600} << 20) ? 0 : 1);
 }
 #endif
 
@@ -764,7 +763,7 @@ TEST(Jpeg2000Reader, DeclaredTileComponentsAreBounded) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(ReadManyTileComponents(), ::testing::ExitedWithCode(0), "");
 #else
-  ORV_SKIP_UNLESS_LINUX("the process's peak memory from getrusage");
+  ORV_SKIP_UNLESS_LINUX("the process's peak memory from /proc");
 #endif
 }
 
