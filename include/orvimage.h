@@ -266,10 +266,15 @@ ORV_API uint32_t ORV_CALL OrvCopyImage(HandleRecord* source, HandleRecord* targe
  *  - JPEG 2000: grey gives 8 bits, RGB and four-component CMYK 24 bits
  *    (CMYK turned into RGB), other colour spaces are converted to sRGB;
  *    deeper samples keep their top 8 bits, signed ones are offset to
- *    unsigned. No high-throughput streams. At most 2^27 (134,217,728)
- *    samples over all components and 2^18 tiles x components; streams
- *    whose precinct or code-block structures or packet counts exceed fixed
- *    bounds fail as undecodable. The decoder prints
+ *    unsigned. High-throughput (HTJ2K) streams are refused wherever they
+ *    are signalled: Rsiz, CAP, or the code-block style in the main header
+ *    or any tile-part header. At most 2^27 (134,217,728) samples over all
+ *    components and 2^18 tiles x components. Also refused, before any tile
+ *    is decoded: more than 512 MiB of precinct and code-block structures
+ *    in one tile or 1 GiB over all tiles, more than 2^24 packet steps
+ *    (layers x precincts plus the position steps of each progression), or
+ *    more than 16 distinct coding styles. All of these fail with
+ *    StatusReadFailed, as an undecodable stream does. The decoder prints
  *    "warning: not enough tile data (%lu bytes)" on standard error for a
  *    short tile-part.
  *  - WSQ: 8-bit grey, at most 2^27 pixels. When the decoded size disagrees

@@ -2,10 +2,6 @@
 // memory-writer and file-writer patterns, and the status codes.
 #include <gtest/gtest.h>
 
-#if defined(__linux__)
-#include <sys/resource.h>
-#endif
-
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -104,32 +100,23 @@ TEST(Jpeg2000Exports, FileWritersReportTheWritersResult) {
   EXPECT_EQ(ReadBytes(path).size(), 111u);
 }
 
+// The writers' own allocations failing (the coder's copy of the samples
+// here) is a writer failure like any other, not an exception: a 3000 x 3000
+// grey image written losslessly with 24 MB of address space to spare, too
+// little for the coder's 36 MB of 32-bit samples.
+TEST(Jpeg2000Exports, FailedAllocationIsAWriterFailure) {
+  ORV_SKIP_UNLESS_ADDRESS_LIMIT();
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
-// Writes a 3000 x 3000 grey image losslessly to memory with 24 MB of
-// address space to spare, too little for the coder's 36 MB of 32-bit
-// samples; exits 0 when the export reports a writer failure.
-[[noreturn]] void WriteUnderAddressSpaceLimit() {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   Handle image;
   LoadGrey(image.h, 3000, 3000);
-  const rlim_t limit = AddressSpaceBytes() + (24u << 20);
-  const rlimit r{limit, limit};
-  if (setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(2);
-  DataBlob blob{0, nullptr};
-  std::_Exit(OrvWriteJpeg2000Memory(image.h, &blob, 100) == StatusJpeg2000Failed ? 0 : 1);
-}
-
-#endif
-
-// The writers' own allocations failing (the coder's copy of the samples
-// here) is a writer failure like any other, not an exception.
-TEST(Jpeg2000Exports, FailedAllocationIsAWriterFailure) {
-#if !defined(__linux__)
-  ORV_SKIP_UNLESS_LINUX("an address-space limit through setrlimit");
-#elif defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's allocator does not run under an address-space limit";
-#else
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(WriteUnderAddressSpaceLimit(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(orvtest::ExitUnderAddressLimit(24u << 20,
+                                             [&] {
+                                               DataBlob blob{0, nullptr};
+                                               return OrvWriteJpeg2000Memory(image.h, &blob, 100) ==
+                                                      StatusJpeg2000Failed;
+                                             }),
+              ::testing::ExitedWithCode(0), "");
 #endif
 }
 

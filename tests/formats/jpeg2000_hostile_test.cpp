@@ -5,7 +5,6 @@
 // or walk huge structures, raw and JP2-wrapped.
 #include <gtest/gtest.h>
 #if defined(__linux__)
-#include <sys/resource.h>
 #include <sys/wait.h>
 #endif
 
@@ -195,30 +194,22 @@ TEST(Jpeg2000Hostile, MainHeaderWalkFollowsOpenJpeg) {
   EXPECT_EQ(seen, expected);
 }
 
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
-// Reads each bomb under a 3 GB address-space limit; exits 0 when every
-// read failed with the process never holding 256 MB.
-[[noreturn]] void ReadBombsUnderAddressLimit() {
-  const rlim_t limit = AddressSpaceBytes() + (rlim_t{3} << 30);
-  const rlimit r{limit, limit};
-  if (setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(2);
-  bool failed = true;
-  for (const Bomb& b : Bombs()) failed = failed && ReadStatus(b.bytes) == StatusReadFailed;
-  std::_Exit(failed && PeakResidentBytes() < (uint64_t{256} << 20) ? 0 : 1);
-}
-#endif
-
-// The bombs end within the read's memory bound: refused before OpenJPEG
-// lays anything out (unbounded, the 4096 x 4096 one takes 9 GB and the
-// layer one 3 GB).
+// The bombs end within the read's memory bound: read under a 3 GB
+// address-space limit, each is refused before OpenJPEG lays anything out
+// and the process never holds 256 MB (unbounded, the 4096 x 4096 one takes
+// 9 GB and the layer one 3 GB).
 TEST(Jpeg2000Hostile, BombsStayWithinTheMemoryBound) {
-#if !defined(__linux__)
-  ORV_SKIP_UNLESS_LINUX("an address-space limit through setrlimit");
-#elif defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's allocator does not run under an address-space limit";
-#else
+  ORV_SKIP_UNLESS_ADDRESS_LIMIT();
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(ReadBombsUnderAddressLimit(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(orvtest::ExitUnderAddressLimit(uint64_t{3} << 30,
+                                             [] {
+                                               bool failed = true;
+                                               for (const Bomb& b : Bombs())
+                                                 failed = failed && ReadStatus(b.bytes) == StatusReadFailed;
+                                               return failed && orvtest::PeakResidentBytes() < (uint64_t{256} << 20);
+                                             }),
+              ::testing::ExitedWithCode(0), "");
 #endif
 }
 

@@ -752,7 +752,7 @@ std::vector<uint8_t> DeclaredCodeStream(uint32_t width, uint32_t height, uint32_
   hidden.insert(hidden.begin() + 2, {0xFF, 0x30});
   CDibImage image;
   const bool failed = ReadMemory(&image, plain) == 0 && ReadMemory(&image, hidden) == 0;
-  std::_Exit(failed && PeakResidentBytes() < (uint64_t{600} << 20) ? 0 : 1);
+  std::_Exit(failed && orvtest::PeakResidentBytes() < (uint64_t{600} << 20) ? 0 : 1);
 }
 #endif
 

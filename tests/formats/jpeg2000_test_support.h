@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "src/image/dib_image.h"
+#include "tests/support/address_limit.h"
 #include "tests/support/test_files.h"
 
 namespace jp2test {
@@ -135,27 +136,6 @@ inline int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_
   return worst;
 }
 
-#if defined(__linux__)
-// Bytes of address space the process holds now.
-inline uint64_t AddressSpaceBytes() {
-  std::ifstream statm("/proc/self/statm");
-  uint64_t pages = 0;
-  statm >> pages;
-  return pages * 4096;
-}
-
-// Most bytes the process's memory has held since it started (or ran its
-// program: unlike getrusage's figure, this one does not carry over the
-// parent's from before a death test's exec).
-inline uint64_t PeakResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string field;
-  uint64_t kilobytes = 0;
-  while (status >> field)
-    if (field == "VmHWM:" && status >> kilobytes) break;
-  return kilobytes * 1024;
-}
-#endif
 
 // Main-header segments of a code stream: marker code (0xFF4F ...) and the
 // offset of the marker in the file.

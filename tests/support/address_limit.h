@@ -8,12 +8,27 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 #if defined(__linux__)
 #include <sys/resource.h>
 #endif
 
 namespace orvtest {
+
+#if defined(__linux__)
+// Most bytes the process's memory has held since it started (or ran its
+// program: unlike getrusage's figure, this one does not carry over the
+// parent's from before a death test's exec).
+inline uint64_t PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string field;
+  uint64_t kilobytes = 0;
+  while (status >> field)
+    if (field == "VmHWM:" && status >> kilobytes) break;
+  return kilobytes * 1024;
+}
+#endif
 
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
 inline constexpr bool kAddressLimitWorks = true;
