@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "src/formats/byte_order.h"
 #include "src/formats/read_limits.h"
 #include "src/image/dib_image.h"
 
@@ -51,12 +52,6 @@ class FileSource final : public ByteSource {
   FILE* file_;
 };
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
 // Bit counts the image object has a pixel layout for.
 bool IsKnownBitCount(uint32_t bitCount) {
   switch (bitCount) {
@@ -70,13 +65,13 @@ bool IsKnownBitCount(uint32_t bitCount) {
 [[nodiscard]] int32_t ReadBmp(CDibImage& image, ByteSource& source) {
   uint8_t head[kHeadersBytes];
   if (source.ReadAt(0, head, sizeof head) < sizeof head) return 0;
-  const uint32_t offBits = U32(head + 10);
-  const uint32_t headerSize = U32(head + 14);
-  const auto width = static_cast<int32_t>(U32(head + 18));
-  const auto height = static_cast<int32_t>(U32(head + 22));
-  const uint16_t bitCount = U16(head + 28);
-  const uint32_t compression = U32(head + 30);
-  const uint32_t coloursUsed = U32(head + 46);
+  const uint32_t offBits = LoadLe32(head + 10);
+  const uint32_t headerSize = LoadLe32(head + 14);
+  const auto width = static_cast<int32_t>(LoadLe32(head + 18));
+  const auto height = static_cast<int32_t>(LoadLe32(head + 22));
+  const uint16_t bitCount = LoadLe16(head + 28);
+  const uint32_t compression = LoadLe32(head + 30);
+  const uint32_t coloursUsed = LoadLe32(head + 46);
   if (compression != BI_RGB || headerSize == 12) return 0;
   if (width < 1 || height == 0 || height == INT32_MIN) return 0;
   if (!IsKnownBitCount(bitCount)) return 0;

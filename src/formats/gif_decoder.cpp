@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "src/formats/byte_order.h"
 #include "src/formats/read_limits.h"
 #include "src/image/dib_image.h"
 
@@ -293,8 +294,6 @@ bool GifReadImage(GifContext* ctx, int32_t width, int32_t height, GifImage* imag
 
 void GifDoExtension(GifContext* ctx) { GifSkipSubBlocks(ctx); }
 
-uint32_t Le16(const uint8_t* p) { return p[0] | static_cast<uint32_t>(p[1]) << 8; }
-
 bool ReadStream(GifContext* ctx, GifImagePtr* out) {
   uint8_t header[6];
   if (!GifRead(ctx, header, 6) || std::memcmp(header, "GIF", 3) != 0) return false;
@@ -305,8 +304,8 @@ bool ReadStream(GifContext* ctx, GifImagePtr* out) {
   auto* record = static_cast<GifImage*>(std::calloc(1, sizeof(GifImage)));
   if (record == nullptr) return false;
   out->reset(record);
-  record->width = static_cast<int32_t>(Le16(screen));
-  record->height = static_cast<int32_t>(Le16(screen + 2));
+  record->width = static_cast<int32_t>(LoadLe16(screen));
+  record->height = static_cast<int32_t>(LoadLe16(screen + 2));
   if ((screen[4] & 0x80) != 0 && !GifReadColorMap(ctx, 2 << (screen[4] & 7), record)) return false;
   // The screen becomes a 24-bit image: one whose store could not be made is
   // refused before its raster is. (A screen of width or height 0 is read and
@@ -332,8 +331,8 @@ bool ReadStream(GifContext* ctx, GifImagePtr* out) {
       if (!GifRead(ctx, descriptor, 9)) return false;
       const uint8_t flags = descriptor[8];
       if ((flags & 0x80) != 0 && !GifReadColorMap(ctx, 1 << ((flags & 7) + 1), record)) return false;
-      const auto width = static_cast<int32_t>(Le16(descriptor + 4));
-      const auto height = static_cast<int32_t>(Le16(descriptor + 6));
+      const auto width = static_cast<int32_t>(LoadLe16(descriptor + 4));
+      const auto height = static_cast<int32_t>(LoadLe16(descriptor + 6));
       if (!GifReadImage(ctx, width, height, record, (flags & 0x40) != 0)) return false;
       // Every image read to its end counts, also one whose codes end early;
       // an image without pixels does not make a picture of the stream.

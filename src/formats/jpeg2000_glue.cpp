@@ -1,5 +1,6 @@
 #include "src/formats/jpeg2000_glue.h"
 
+#include "src/formats/byte_order.h"
 #include "src/formats/jpeg2000_limits.h"
 
 #include <algorithm>
@@ -128,8 +129,6 @@ uint64_t DeclaredSamples(const opj_image_t& image) {
   return total;
 }
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-uint32_t Get32(const uint8_t* p) { return static_cast<uint32_t>(Get16(p)) << 16 | Get16(p + 2); }
 
 // Offset of the SIZ segment OpenJPEG reads first, 0 when that first
 // segment is not SIZ (OpenJPEG then fails).
@@ -150,10 +149,10 @@ bool DeclaresTooMuch(const uint8_t* data, size_t size) {
   const size_t at = SizOffset(data, size);
   if (at == 0 || size - at < 42) return false;
   const uint8_t* siz = data + at + 2;  // Lsiz
-  const uint32_t x1 = Get32(siz + 4), y1 = Get32(siz + 8), x0 = Get32(siz + 12), y0 = Get32(siz + 16);
-  const uint32_t tw = Get32(siz + 20), th = Get32(siz + 24), tx0 = Get32(siz + 28), ty0 = Get32(siz + 32);
-  const uint32_t components = Get16(siz + 36);
-  if (Get16(siz) < 38 + 3 * components || at + 2 + size_t{Get16(siz)} > size) return false;
+  const uint32_t x1 = LoadBe32(siz + 4), y1 = LoadBe32(siz + 8), x0 = LoadBe32(siz + 12), y0 = LoadBe32(siz + 16);
+  const uint32_t tw = LoadBe32(siz + 20), th = LoadBe32(siz + 24), tx0 = LoadBe32(siz + 28), ty0 = LoadBe32(siz + 32);
+  const uint32_t components = LoadBe16(siz + 36);
+  if (LoadBe16(siz) < 38 + 3 * components || at + 2 + size_t{LoadBe16(siz)} > size) return false;
   if (x1 <= x0 || y1 <= y0 || tw == 0 || th == 0 || tx0 > x0 || ty0 > y0) return false;
   const uint64_t tiles = CeilDiv(x1 - tx0, tw) * CeilDiv(y1 - ty0, th);
   if (components > 0 && tiles > kMaxDeclaredTileComponents / components) return true;

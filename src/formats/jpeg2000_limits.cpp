@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "src/formats/byte_order.h"
+
 namespace {
 
 constexpr uint32_t kMaxResolutions = 33;
@@ -27,7 +29,6 @@ constexpr uint64_t kCodeBlockBytes = 400;
 constexpr uint32_t kCap = 0xFF50, kSiz = 0xFF51, kCod = 0xFF52, kCoc = 0xFF53, kPoc = 0xFF5F, kSot = 0xFF90,
                    kSod = 0xFF93;
 
-uint32_t Get16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
 
 // Segments OpenJPEG reads in a tile-part header; any other marker there
 // (SOT, main-header-only or unknown ones) makes its read fail.
@@ -132,20 +133,20 @@ size_t ComponentBytes(uint32_t components) { return components <= 256 ? 1 : 2; }
 
 // Notes one segment: p at its marker, bytes long.
 void NoteSegment(const uint8_t* p, size_t bytes, uint32_t components, Findings* found) {
-  const uint32_t marker = Get16(p);
+  const uint32_t marker = LoadBe16(p);
   const size_t room = ComponentBytes(components);
   Style style;
   if (marker == kSot && bytes >= 6) {
-    const uint32_t tile = Get16(p + 4);
+    const uint32_t tile = LoadBe16(p + 4);
     if (tile < found->tiles.size()) found->tiles[tile] = true;
   } else if (marker == kCod && bytes > 12) {
     if ((p[12] & kHighThroughputStyle) != 0) found->highThroughput = true;
-    found->mostLayers = std::max(found->mostLayers, Get16(p + 6));
+    found->mostLayers = std::max<uint32_t>(found->mostLayers, LoadBe16(p + 6));
     if (ParseStyle(p + 9, bytes - 9, (p[4] & 1) != 0, &style)) found->Add(&found->codStyles, style);
   } else if (marker == kCoc && bytes > 8 + room) {
     const uint8_t* scoc = p + 4 + room;
     if ((scoc[4] & kHighThroughputStyle) != 0) found->highThroughput = true;
-    const uint32_t component = room == 1 ? p[4] : Get16(p + 4);
+    const uint32_t component = room == 1 ? p[4] : LoadBe16(p + 4);
     if (!ParseStyle(scoc + 1, bytes - 5 - room, (scoc[0] & 1) != 0, &style)) return;
     const size_t index = found->Add(&found->cocStyles, style);
     if (index == Findings::kNoIndex) return;
@@ -165,10 +166,10 @@ void FollowTilePartHeaders(const uint8_t* data, size_t size, uint32_t components
   for (size_t start = 0; start + 4 <= size; ++start) {
     if (data[start] != 0xFF || data[start + 1] != 0x90) continue;
     for (size_t at = start; at + 4 <= size;) {
-      const uint32_t marker = Get16(data + at);
+      const uint32_t marker = LoadBe16(data + at);
       if (at != start && (marker == kSod || !ReadInTilePartHeader(marker) || followed[at])) break;
       followed[at] = true;
-      const size_t bytes = 2 + size_t{Get16(data + at + 2)};
+      const size_t bytes = 2 + size_t{LoadBe16(data + at + 2)};
       if (bytes < 4 || bytes > size - at) break;
       NoteSegment(data + at, bytes, components, found);
       at += bytes;
@@ -281,15 +282,15 @@ struct CstrInfoDeleter {
 void ForEachMainHeaderSegment(const uint8_t* data, size_t size,
                               const std::function<bool(uint32_t marker, size_t at, size_t bytes)>& note) {
   for (size_t at = 2; at + 4 <= size;) {
-    uint32_t marker = Get16(data + at);
+    uint32_t marker = LoadBe16(data + at);
     if (marker < 0xFF00) return;
     if (!KnownToMainHeaderReader(marker)) {
       do at += 2;
-      while (at + 4 <= size && !KnownToMainHeaderReader(Get16(data + at)));
+      while (at + 4 <= size && !KnownToMainHeaderReader(LoadBe16(data + at)));
       if (at + 4 > size) return;
-      marker = Get16(data + at);
+      marker = LoadBe16(data + at);
     }
-    const size_t bytes = 2 + size_t{Get16(data + at + 2)};
+    const size_t bytes = 2 + size_t{LoadBe16(data + at + 2)};
     if (marker == kSot || bytes < 4 || bytes > size - at || !note(marker, at, bytes)) return;
     at += bytes;
   }
@@ -312,7 +313,7 @@ StreamVerdict JudgeCodeStream(opj_codec_t* codec, const opj_image_t& header, con
   found.tiles.assign(tiles, false);
   ForEachMainHeaderSegment(data, size, [&](uint32_t marker, size_t at, size_t bytes) {
     if (marker == kCap) signalled = true;
-    if (marker == kSiz && bytes >= 6 && (Get16(data + at + 4) & kRsizHighThroughput) != 0) signalled = true;
+    if (marker == kSiz && bytes >= 6 && (LoadBe16(data + at + 4) & kRsizHighThroughput) != 0) signalled = true;
     NoteSegment(data + at, bytes, components, &found);
     return true;
   });

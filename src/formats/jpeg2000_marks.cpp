@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "src/formats/byte_order.h"
+
 namespace {
 
 constexpr char kMarkedComment[] = "EncID:1 Velkor";
@@ -33,7 +35,6 @@ void PutBoxHeader(std::vector<uint8_t>* out, uint32_t length, const char* type) 
   out->insert(out->end(), type, type + 4);
 }
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 struct Segment {
   size_t offset;  // of the marker's FF
@@ -81,7 +82,7 @@ bool AppendMarkedCodeStream(const uint8_t* stream, size_t size, Jp2Form form, in
     if (pos + 2 > size || stream[pos] != 0xFF) return false;
     if (stream[pos + 1] == kMarkerSot) break;
     if (pos + 4 > size) return false;
-    const size_t length = Get16(stream + pos + 2);
+    const size_t length = LoadBe16(stream + pos + 2);
     if (length < 2 || pos + 2 + length > size) return false;
     segments.push_back({pos, length + 2});
     pos += length + 2;
@@ -119,10 +120,10 @@ bool AppendMarkedCodeStream(const uint8_t* stream, size_t size, Jp2Form form, in
 
 bool ParseCaptureResolution(const uint8_t* contents, size_t size, CaptureResolution* out) {
   if (contents == nullptr || size < 10) return false;
-  out->verticalNumerator = Get16(contents);
-  out->verticalDenominator = Get16(contents + 2);
-  out->horizontalNumerator = Get16(contents + 4);
-  out->horizontalDenominator = Get16(contents + 6);
+  out->verticalNumerator = LoadBe16(contents);
+  out->verticalDenominator = LoadBe16(contents + 2);
+  out->horizontalNumerator = LoadBe16(contents + 4);
+  out->horizontalDenominator = LoadBe16(contents + 6);
   out->verticalExponent = static_cast<int8_t>(contents[8]);
   out->horizontalExponent = static_cast<int8_t>(contents[9]);
   return true;

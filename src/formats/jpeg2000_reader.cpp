@@ -9,8 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "src/formats/byte_order.h"
 #include "src/formats/jpeg2000_glue.h"
 #include "src/formats/jpeg2000_marks.h"
+#include "src/formats/whole_file.h"
 #include "src/image/dib_image.h"
 
 // After the platform header: lcms2 defines TRUE and FALSE as macros.
@@ -38,9 +40,6 @@ constexpr int kFamilyCmyk = 6;
 constexpr int kTypeOpacity = 0x8000;
 constexpr int kTypeNone = -1;
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-uint32_t Get32(const uint8_t* p) { return static_cast<uint32_t>(Get16(p)) << 16 | Get16(p + 2); }
-uint64_t Get64(const uint8_t* p) { return static_cast<uint64_t>(Get32(p)) << 32 | Get32(p + 4); }
 
 uint32_t BoxType(const char (&name)[5]) {
   return static_cast<uint32_t>(name[0]) << 24 | static_cast<uint32_t>(name[1]) << 16 |
@@ -88,7 +87,7 @@ bool ParseColourBox(const uint8_t* p, size_t n, Jp2Header* h) {
   h->method = p[0];
   if (h->method == 1) {
     if (n < 7) return false;
-    h->enumerated = Get32(p + 3);
+    h->enumerated = LoadBe32(p + 3);
   } else if (h->method == 2) {
     h->profile = p + 3;
     h->profileBytes = n - 3;
@@ -99,11 +98,11 @@ bool ParseColourBox(const uint8_t* p, size_t n, Jp2Header* h) {
 
 bool ParseDefinitionBox(const uint8_t* p, size_t n, Jp2Header* h) {
   if (n < 2) return false;
-  const size_t count = Get16(p);
+  const size_t count = LoadBe16(p);
   if (n < 2 + 6 * count) return false;
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* e = p + 2 + 6 * i;
-    h->definitions.push_back({Get16(e), Get16(e + 2), Get16(e + 4)});
+    h->definitions.push_back({LoadBe16(e), LoadBe16(e + 2), LoadBe16(e + 4)});
   }
   h->hasDefinitions = true;
   return true;
@@ -112,7 +111,7 @@ bool ParseDefinitionBox(const uint8_t* p, size_t n, Jp2Header* h) {
 bool ParsePaletteBox(const uint8_t* p, size_t n, Jp2Header* h) {
   if (n < 3) return false;
   Palette& palette = h->palette;
-  palette.entries = Get16(p);
+  palette.entries = LoadBe16(p);
   const size_t columns = p[2];
   if (palette.entries == 0 || columns == 0 || n < 3 + columns) return false;
   palette.depths.assign(p + 3, p + 3 + columns);
@@ -137,7 +136,7 @@ bool ParsePaletteBox(const uint8_t* p, size_t n, Jp2Header* h) {
 }
 
 bool ParseMappingBox(const uint8_t* p, size_t n, Jp2Header* h) {
-  for (size_t i = 0; i + 4 <= n; i += 4) h->mappings.push_back({Get16(p + i), p[i + 2], p[i + 3]});
+  for (size_t i = 0; i + 4 <= n; i += 4) h->mappings.push_back({LoadBe16(p + i), p[i + 2], p[i + 3]});
   h->hasMapping = true;
   return true;
 }
@@ -151,14 +150,14 @@ bool WalkBoxes(const uint8_t* data, size_t size, Jp2Header* h) {
   size_t pos = 0;
   for (int index = 0;; ++index) {
     if (size - pos < 8) return false;
-    const uint64_t lbox = Get32(data + pos);
-    const uint32_t type = Get32(data + pos + 4);
+    const uint64_t lbox = LoadBe32(data + pos);
+    const uint32_t type = LoadBe32(data + pos + 4);
     size_t headerBytes = 8;
     uint64_t length = lbox;
     if (lbox == 1) {
       if (size - pos < 16) return false;
       headerBytes = 16;
-      length = std::min<uint64_t>(Get64(data + pos + 8), UINT32_MAX);
+      length = std::min<uint64_t>(LoadBe64(data + pos + 8), UINT32_MAX);
     }
     if (type == BoxType("jp2c")) {
       if (index < 2) return false;
@@ -176,7 +175,7 @@ bool WalkBoxes(const uint8_t* data, size_t size, Jp2Header* h) {
     const size_t n = static_cast<size_t>(length) - headerBytes;
     bool ok = true;
     if (index == 0) {
-      ok = type == BoxType("jP  ") && n >= 4 && Get32(contents) == 0x0D0A870Au;
+      ok = type == BoxType("jP  ") && n >= 4 && LoadBe32(contents) == 0x0D0A870Au;
     } else if (index == 1) {
       ok = type == BoxType("ftyp") && n >= 8 && (n - 8) / 4 <= 32;
     } else if (type == BoxType("ihdr")) {
@@ -237,7 +236,7 @@ Component FromOpenJpeg(const opj_image_comp_t& c) {
 
 // Space of a whole profile, from its colour-space signature.
 int SpaceOfProfile(const uint8_t* profile) {
-  const uint32_t signature = Get32(profile + 16);
+  const uint32_t signature = LoadBe32(profile + 16);
   if (signature == BoxType("GRAY")) return kSpaceGreyGeneric;
   if (signature == BoxType("RGB ")) return kSpaceRgbGeneric;
   if (signature == BoxType("YCbr")) return kSpaceYccGeneric;
@@ -247,7 +246,7 @@ int SpaceOfProfile(const uint8_t* profile) {
 // An ICC profile is usable when its 128-byte header and tag table are there.
 bool ProfileIsWhole(const uint8_t* profile, size_t bytes) {
   if (bytes < 132) return false;
-  const uint64_t tags = Get32(profile + 128);
+  const uint64_t tags = LoadBe32(profile + 128);
   return 132 + 12 * tags <= bytes;
 }
 
@@ -526,12 +525,12 @@ int32_t SourceColorSpaceOf(int family) {
 // scan, as no other FF 90 or FF D9 pair occurs in tile data.
 void WarnAboutShortTileParts(const uint8_t* data, size_t size) {
   size_t pos = 2;  // after SOC
-  while (pos + 4 <= size && data[pos] == 0xFF && data[pos + 1] != 0x90) pos += 2 + Get16(data + pos + 2);
+  while (pos + 4 <= size && data[pos] == 0xFF && data[pos + 1] != 0x90) pos += 2 + LoadBe16(data + pos + 2);
   while (pos + 12 <= size && data[pos] == 0xFF && data[pos + 1] == 0x90) {
-    const uint64_t end = pos + uint64_t{Get32(data + pos + 6)};
+    const uint64_t end = pos + uint64_t{LoadBe32(data + pos + 6)};
     if (end == pos) return;  // Psot 0: the last tile-part runs to EOC
-    size_t at = pos + 2 + Get16(data + pos + 2);
-    while (at + 4 <= size && data[at] == 0xFF && data[at + 1] != 0x93) at += 2 + Get16(data + at + 2);
+    size_t at = pos + 2 + LoadBe16(data + pos + 2);
+    while (at + 4 <= size && data[at] == 0xFF && data[at + 1] != 0x93) at += 2 + LoadBe16(data + at + 2);
     if (at + 2 > size || data[at] != 0xFF || data[at + 1] != 0x93) return;
     size_t next = at + 2;
     while (next + 1 < size && !(data[next] == 0xFF && (data[next + 1] == 0x90 || data[next + 1] == 0xD9))) ++next;
@@ -629,9 +628,6 @@ int32_t CDibImage::ReadJpeg2000File(const char* path) {
   std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
   if (file == nullptr) return 0;
   std::vector<uint8_t> bytes;
-  uint8_t chunk[1 << 16];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  if (std::ferror(file.get()) != 0 || bytes.empty()) return 0;
+  if (!ReadWholeFile(file.get(), &bytes)) return 0;
   return ReadJpeg2000Data(*this, bytes.data(), bytes.size());
 }

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <vector>
 
+#include "src/formats/whole_file.h"
 #include "src/formats/wsq/wsq.h"
 #include "src/image/dib_image.h"
 
@@ -108,10 +108,7 @@ bool CDibImage::ReadWsqMemory(const uint8_t* data, int32_t length) {
 }
 
 bool CDibImage::ReadWsqFile(FILE* file) {
-  if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0) return false;
-  const long size = std::ftell(file);
-  if (std::fseek(file, 0, SEEK_SET) != 0 || size < 1 || size > std::numeric_limits<int32_t>::max()) return false;
-  std::vector<uint8_t> buffer(static_cast<size_t>(size));
-  if (std::fread(buffer.data(), 1, buffer.size(), file) != buffer.size()) return false;
-  return ReadWsqMemory(buffer.data(), static_cast<int32_t>(size));
+  std::vector<uint8_t> buffer;
+  if (file == nullptr || std::fseek(file, 0, SEEK_SET) != 0 || !ReadWholeFile(file, &buffer)) return false;
+  return ReadWsqMemory(buffer.data(), static_cast<int32_t>(buffer.size()));
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "src/formats/byte_order.h"
 #include "src/formats/wsq/wsq.h"
 
 namespace {
@@ -37,7 +38,7 @@ struct Reader {
       std::fprintf(stderr, "ERROR : getc_ushort : premature End Of Buffer\n");
       return -40;
     }
-    *v = static_cast<uint16_t>(data[pos] << 8 | data[pos + 1]);
+    *v = LoadBe16(data + pos);
     pos += 2;
     return 0;
   }
@@ -46,8 +47,7 @@ struct Reader {
       std::fprintf(stderr, "ERROR : getc_uint : premature End Of Buffer\n");
       return -40;
     }
-    *v = static_cast<uint32_t>(data[pos]) << 24 | static_cast<uint32_t>(data[pos + 1]) << 16 |
-         static_cast<uint32_t>(data[pos + 2]) << 8 | data[pos + 3];
+    *v = LoadBe32(data + pos);
     pos += 4;
     return 0;
   }
