@@ -1,6 +1,6 @@
 // Brightness and contrast exports. No empty-image check here: an image
 // without a header fails inside the operation.
-#include "src/api/frame.h"
+#include "src/api/export_frame.h"
 #include "src/image/dib_image.h"
 
 namespace {
@@ -8,8 +8,6 @@ namespace {
 using ApplyOperation = float (CDibImage::*)(SafeArrayBuffer*, int32_t, float);
 using MeasureOperation = float (CDibImage::*)();
 
-// Builds the changed copy completely, then loads it into the target, so that
-// source and target may be one handle and a failure leaves the target as it was.
 uint32_t SetLevel(HandleRecord* source, HandleRecord* target, float level, ApplyOperation apply, uint32_t failure) {
   if (const uint32_t s = ValidateImageHandle(source); IsFailure(s)) return s;
   if (const uint32_t s = ValidateImageHandle(target); IsFailure(s)) return s;
@@ -19,11 +17,7 @@ uint32_t SetLevel(HandleRecord* source, HandleRecord* target, float level, Apply
   const int32_t height = image->GetHeight();
   SafeArrayBuffer result;
   if ((image->*apply)(&result, bitCount, level) == -1.0f) return failure;
-  void* data = nullptr;
-  result.AccessData(&data);
-  const int32_t loaded = ImageOf(target)->LoadPixels(static_cast<const uint8_t*>(data), width, height, bitCount, 1);
-  result.UnaccessData();
-  return loaded != 0 ? StatusOk : StatusStoreFailed;
+  return LoadDerivedImage(target, result, width, height, bitCount, DerivedTarget::KeepWhenSameShape);
 }
 
 uint32_t GetLevel(HandleRecord* h, float* level, MeasureOperation measure) {

@@ -1,6 +1,6 @@
 // Drawing exports: a rectangle of the image into a rectangle of a device
 // context, through GDI or DrawDib.
-#include "src/api/frame.h"
+#include "src/api/export_frame.h"
 #include "src/image/dib_image.h"
 
 extern "C" {

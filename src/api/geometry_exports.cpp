@@ -1,9 +1,7 @@
-// Derived-image exports: scaled, rotated and cropped copies. Each result is
-// built completely in its own buffer before the target is re-created, so the
-// source may be the target and a refusal leaves the target as it was.
+// Derived-image exports: scaled, rotated and cropped copies.
 #include <memory>
 
-#include "src/api/frame.h"
+#include "src/api/export_frame.h"
 #include "src/image/dib_image.h"
 #include "src/image/geometry.h"
 
@@ -19,16 +17,6 @@ uint32_t CheckPair(HandleRecord* source, HandleRecord* target) {
   return image->GetWidth() < 1 || image->GetHeight() < 1 ? StatusNoSize : StatusOk;
 }
 
-// Re-creates the target at width x height and loads the top-down result.
-uint32_t LoadResult(HandleRecord* target, SafeArrayBuffer& result, int32_t width, int32_t height, int32_t bitCount) {
-  CDibImage* image = ImageOf(target);
-  image->Create(width, height, bitCount, 1);
-  const auto* rows = static_cast<const uint8_t*>(result.value.parray->pvData);
-  const int32_t loaded = image->LoadPixels(rows, width, height, bitCount, 1);
-  result.Clear();
-  return loaded != 0 ? StatusOk : StatusStoreFailed;
-}
-
 uint32_t WarpInto(HandleRecord* source, HandleRecord* target, const WarpPlan& plan, uint32_t fill,
                   uint32_t failure) {
   CDibImage* image = ImageOf(source);
@@ -37,7 +25,7 @@ uint32_t WarpInto(HandleRecord* source, HandleRecord* target, const WarpPlan& pl
   if (image->Warp(&result, plan.width, plan.height, bitCount, plan.p1x, plan.p1y, plan.p2x, plan.p2y, plan.q1x,
                   plan.q1y, plan.q2x, plan.q2y, fill) == 0)
     return failure;
-  return LoadResult(target, result, plan.width, plan.height, bitCount);
+  return LoadDerivedImage(target, result, plan.width, plan.height, bitCount, DerivedTarget::Recreate);
 }
 
 }  // namespace
@@ -57,7 +45,7 @@ ORV_API uint32_t ORV_CALL OrvGetScaledImage(HandleRecord* source, HandleRecord* 
     const int32_t bitCount = image->GetBitCount();
     SafeArrayBuffer result;
     if (!image->Scale(&result, width, height, bitCount, 100000, den, PackFill(r, g, b))) return StatusScaleFailed;
-    return LoadResult(target, result, width, height, bitCount);
+    return LoadDerivedImage(target, result, width, height, bitCount, DerivedTarget::Recreate);
   });
 }
 

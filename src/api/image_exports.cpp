@@ -2,7 +2,7 @@
 #include <cstring>
 #include <memory>
 
-#include "src/api/frame.h"
+#include "src/api/export_frame.h"
 #include "src/image/dib_image.h"
 #include "src/image/pixel_ops.h"
 

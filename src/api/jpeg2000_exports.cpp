@@ -1,6 +1,6 @@
 // JPEG 2000 writer exports: general and fingerprint profile, to memory
 // blobs and files.
-#include "src/api/frame.h"
+#include "src/api/export_frame.h"
 #include "src/image/dib_image.h"
 
 extern "C" {

@@ -1,6 +1,6 @@
 // Reading exports (format recognised from the data) and the BMP and JPEG
 // writer exports.
-#include "src/api/frame.h"
+#include "src/api/export_frame.h"
 #include "src/image/dib_image.h"
 
 extern "C" {

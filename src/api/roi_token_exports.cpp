@@ -1,5 +1,5 @@
 // Region-of-interest JPEG token exports.
-#include "src/api/frame.h"
+#include "src/api/export_frame.h"
 #include "src/image/dib_image.h"
 
 extern "C" {

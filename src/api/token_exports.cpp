@@ -1,6 +1,7 @@
 // The token-face image export.
-#include "src/api/frame.h"
+#include "src/api/export_frame.h"
 #include "src/image/dib_image.h"
+#include "src/image/geometry.h"
 #include "src/token/token_face.h"
 
 extern "C" {
@@ -18,8 +19,6 @@ ORV_API uint32_t ORV_CALL OrvGetTokenImage(HandleRecord* source, const int32_t* 
     int32_t height = 0;
     TokenSizeFromEyes(&width, &height, eyeDistance);
 
-    // The token is complete in its own array before the target is touched,
-    // so source and target may be one handle.
     SafeArrayBuffer token;
     int32_t made = 0;
     if (mode == 1) {
@@ -28,17 +27,11 @@ ORV_API uint32_t ORV_CALL OrvGetTokenImage(HandleRecord* source, const int32_t* 
       // An 8-bit source takes the grey level r whatever g and b are.
       made = image->MakeTokenImage(&token.value, bitCount, eyes[0], eyes[1], eyes[2], eyes[3], r, eyeDistance);
     } else {
-      const uint32_t colour = static_cast<uint32_t>(b) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(r) << 16;
-      made = image->MakeTokenImageColor(&token.value, bitCount, eyes[0], eyes[1], eyes[2], eyes[3], colour,
-                                        eyeDistance);
+      made = image->MakeTokenImageColor(&token.value, bitCount, eyes[0], eyes[1], eyes[2], eyes[3],
+                                        PackFill(r, g, b), eyeDistance);
     }
     if (made == 0) return StatusTokenImageFailed;
-
-    void* data = nullptr;
-    token.AccessData(&data);
-    const int32_t loaded = ImageOf(target)->LoadPixels(static_cast<const uint8_t*>(data), width, height, bitCount, 1);
-    token.UnaccessData();
-    return loaded != 0 ? StatusOk : StatusStoreFailed;
+    return LoadDerivedImage(target, token, width, height, bitCount, DerivedTarget::KeepWhenSameShape);
   });
 }
 

@@ -4,7 +4,7 @@
 #include "src/image/dib_image.h"
 #include "src/image/safe_array_buffer.h"
 #include "src/token/exposure_token.h"
-#include "src/video/video_frame.h"
+#include "src/video/video_export_frame.h"
 
 namespace {
 

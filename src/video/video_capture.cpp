@@ -1,6 +1,6 @@
 // Still capture into an image handle (ordinal 114).
 #include "src/image/dib_image.h"
-#include "src/video/video_frame.h"
+#include "src/video/video_export_frame.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "src/video/video_frame.h"
+#include "src/video/video_export_frame.h"
 
 namespace {
 

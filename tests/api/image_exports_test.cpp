@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "include/orvimage.h"
-#include "src/api/frame.h"
+#include "src/api/export_frame.h"
 #include "src/image/dib_image.h"
 #include "tests/support/test_common.h"
 

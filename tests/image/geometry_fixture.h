@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "include/orvimage.h"
-#include "src/api/frame.h"
+#include "src/api/export_frame.h"
 #include "src/image/dib_image.h"
 
 using Rgb = std::array<uint8_t, 3>;

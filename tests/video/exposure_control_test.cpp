@@ -1,7 +1,7 @@
 #include <climits>
 #include <vector>
 
-#include "src/api/frame.h"
+#include "src/api/export_frame.h"
 #include "src/image/dib_image.h"
 #include "src/video/exposure_control.h"
 #include "tests/video/video_fixture.h"

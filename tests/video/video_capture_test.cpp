@@ -1,7 +1,7 @@
 #include <cstring>
 #include <vector>
 
-#include "src/api/frame.h"
+#include "src/api/export_frame.h"
 #include "src/image/dib_image.h"
 #include "tests/video/video_fixture.h"
 

@@ -10,6 +10,7 @@
 #include "include/orvimage.h"
 
 class CDibImage;
+class SafeArrayBuffer;
 
 constexpr bool IsFailure(uint32_t code) { return (code & 0xC0000000u) == 0xC0000000u; }
 
@@ -32,6 +33,18 @@ inline uint32_t ValidateImageHandle(const HandleRecord* h) { return ValidateHand
 inline void* ObjectOf(const HandleRecord* h) { return reinterpret_cast<void*>(h->item[1].second); }
 inline CDibImage* ImageOf(const HandleRecord* h) { return static_cast<CDibImage*>(ObjectOf(h)); }
 inline void SetObject(HandleRecord* h, void* object) { h->item[1].second = reinterpret_cast<uintptr_t>(object); }
+
+// Loads a derived image, built completely in pixels (width x height at
+// bitCount, top row first) before the target is touched, into the target's
+// image; so the source may be the target, and a refused operation leaves the
+// target as it was. The derived pixels arrive through a SafeArrayBuffer.
+// Recreate makes the target a new image first (scaled, rotated and cropped
+// copies); KeepWhenSameShape keeps its header and properties when width,
+// height and bit count match (brightness, contrast, token). StatusOk, or
+// StatusStoreFailed when the load fails.
+enum class DerivedTarget { Recreate, KeepWhenSameShape };
+uint32_t LoadDerivedImage(HandleRecord* target, SafeArrayBuffer& pixels, int32_t width, int32_t height,
+                          int32_t bitCount, DerivedTarget mode);
 
 // Runs an image export's body; any exception becomes StatusException.
 template <typename Body>

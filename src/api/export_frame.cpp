@@ -1,7 +1,10 @@
-#include "src/api/frame.h"
+#include "src/api/export_frame.h"
 
 #include <cstdlib>
 #include <cstring>
+
+#include "src/image/dib_image.h"
+#include "src/image/safe_array_buffer.h"
 
 HandleRecord* NewHandleRecord(HandleFamily family, void* object) {
   auto* h = new HandleRecord{};
@@ -34,3 +37,14 @@ uint32_t CopyToBlob(DataBlob* output, const uint8_t* buffer, int32_t size) {
 }
 
 void ReleaseWriterBuffer(uint8_t* buffer) { std::free(buffer); }
+
+uint32_t LoadDerivedImage(HandleRecord* target, SafeArrayBuffer& pixels, int32_t width, int32_t height,
+                          int32_t bitCount, DerivedTarget mode) {
+  CDibImage* image = ImageOf(target);
+  if (mode == DerivedTarget::Recreate) image->Create(width, height, bitCount, 1);
+  void* data = nullptr;
+  pixels.AccessData(&data);
+  const int32_t loaded = image->LoadPixels(static_cast<const uint8_t*>(data), width, height, bitCount, 1);
+  pixels.UnaccessData();
+  return loaded != 0 ? StatusOk : StatusStoreFailed;
+}

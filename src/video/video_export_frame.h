@@ -1,4 +1,4 @@
-// The frame of the video family: video handles, the guard that turns every
+// The export frame of the video family: video handles, the guard that turns every
 // exception into StatusComponentError, and the creation of component objects.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "include/orvcapture.h"
-#include "src/api/frame.h"
+#include "src/api/export_frame.h"
 #include "src/platform/com.h"
 
 // A failed HRESULT, or an interface missing at a call, of the capture component.

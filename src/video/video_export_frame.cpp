@@ -1,4 +1,4 @@
-#include "src/video/video_frame.h"
+#include "src/video/video_export_frame.h"
 
 HRESULT CreateComponentObject(REFCLSID clsid, REFIID iid, void** object) {
   *object = nullptr;
