@@ -20,7 +20,7 @@
 
 namespace {
 
-// Colour spaces in the classic numbering: family << 8 | member; a generic
+// Colour spaces in JasPer's numbering: family << 8 | member; a generic
 // space (member 0) comes from an ICC profile.
 constexpr int kSpaceGreyGeneric = 0x300;
 constexpr int kSpaceGrey = 0x301;
@@ -519,7 +519,7 @@ int32_t SourceColorSpaceOf(int family) {
   }
 }
 
-// The one message of the reader. The classic decoder reads a tile-part's
+// The one message of the reader. JasPer's decoder reads a tile-part's
 // packets up to the next SOT or EOC marker and warns when that lies beyond
 // the end its SOT segment announced (Psot); that marker is found here by a
 // scan, as no other FF 90 or FF D9 pair occurs in tile data.
