@@ -114,7 +114,7 @@ TEST(DocumentedLimits, FingerprintJpeg2000QualityWalk) {
   const std::string path = dir.File("fp.jp2");
   for (const Size& s : sizes) {
     SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
-    TestHandle image;
+    orvtest::Handle image;
     LoadRidges(image.h, s.width, s.height);
     const int64_t pixels = int64_t{s.width} * s.height;
     for (int quality = 1; quality <= 99; ++quality) {
@@ -142,7 +142,7 @@ TEST(DocumentedLimits, FingerprintJpeg2000Quality35NeedsMillionsOfPixels) {
   for (const Case& c : cases) {
     const int64_t pixels = int64_t{c.width} * c.height;
     SCOPED_TRACE(std::to_string(pixels) + (c.file ? " pixels, file" : " pixels, memory"));
-    TestHandle image;
+    orvtest::Handle image;
     LoadRidges(image.h, c.width, c.height, 0);
     const bool accepted = Accepted(35, pixels, c.file ? kFileBoxBytes : kMemoryBoxBytes);
     EXPECT_EQ(accepted, c.height == 1761 || c.height == 2293);
@@ -171,7 +171,7 @@ TEST(DocumentedLimits, WsqRatiosAtSeveralSizes) {
   const Case cases[] = {{65, 65, 0}, {65, 65, 8}, {100, 80, 0}, {200, 150, 8}, {500, 500, 0}, {65, 1200, 30}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " noise " + std::to_string(c.noise));
-    TestHandle image;
+    orvtest::Handle image;
     LoadRidges(image.h, c.width, c.height, c.noise);
     for (const float ratio : {1.0f, 1.2f, 1.4f}) {
       testing::internal::CaptureStderr();
@@ -194,7 +194,7 @@ TEST(DocumentedLimits, WsqImageSizes) {
   const Case cases[] = {{65, 65, true},   {64, 100, false}, {100, 64, false},
                         {5000, 65, true}, {65, 5000, true}, {5001, 65, false}, {65, 5001, false}};
   for (const Case& c : cases) {
-    TestHandle image;
+    orvtest::Handle image;
     LoadRidges(image.h, c.width, c.height);
     EXPECT_EQ(WsqMemory(image.h, 15.0f), c.written ? StatusOk : StatusWsqFailed) << c.width << "x" << c.height;
   }

@@ -7,22 +7,12 @@
 #include "src/api/export_frame.h"
 #include "src/image/dib_image.h"
 #include "tests/support/test_common.h"
+#include "tests/support/test_image.h"
 
 namespace {
 
-struct Handle {
-  HandleRecord* h = nullptr;
-  Handle() { EXPECT_EQ(OrvCreateImageHandle(&h), StatusOk); }
-  ~Handle() {
-    if (h != nullptr) OrvDestroyImageHandle(h);
-  }
-};
-
-struct Blob {
-  DataBlob b{0, nullptr};
-  ~Blob() { OrvBlobRelease(&b); }
-  std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(b.data, b.data + b.length); }
-};
+using orvtest::Blob;
+using orvtest::Handle;
 
 class ImageExports : public ::testing::Test {
  protected:

@@ -10,16 +10,13 @@
 #include "include/orvimage.h"
 #include "tests/formats/jpeg2000_test_support.h"
 #include "tests/support/test_common.h"
+#include "tests/support/test_image.h"
 
 using namespace jp2test;
 
 namespace {
 
-struct Handle {
-  HandleRecord* h = nullptr;
-  Handle() { EXPECT_EQ(OrvCreateImageHandle(&h), StatusOk); }
-  ~Handle() { OrvDestroyImageHandle(h); }
-};
+using orvtest::Handle;
 
 void LoadGrey(HandleRecord* h, int width, int height) {
   const std::vector<uint8_t> pixels = TestPixels(width, height, 1);

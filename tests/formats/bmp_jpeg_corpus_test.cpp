@@ -11,6 +11,7 @@
 
 #include "src/image/dib_image.h"
 #include "tests/formats/image_test_files.h"
+#include "tests/support/peer_decode.h"
 
 namespace {
 
@@ -155,14 +156,7 @@ void CheckCase(const CorpusCase& c, int32_t format) {
 std::vector<uint8_t> Rgb(const CDibImage& image) {
   CDibImage copy(image);
   if (copy.ConvertTo24() == 0) return {};
-  const int w = copy.GetWidth(), h = copy.GetHeight();
-  std::vector<uint8_t> out(static_cast<size_t>(w) * h * 3);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* row = copy.bits + static_cast<size_t>(h - 1 - y) * copy.Stride();
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 3; ++c) out[(static_cast<size_t>(y) * w + x) * 3 + c] = row[3 * x + 2 - c];
-  }
-  return out;
+  return orvtest::TopDown(copy);
 }
 
 TEST(Corpus, BmpFiles) {
@@ -219,18 +213,11 @@ TEST(Corpus, JpegPixelsMatchDjpeg) {
     CDibImage image;
     ASSERT_EQ(image.ReadFile(path.c_str()), 1);
     if (!orvtest::Run("djpeg -outfile " + temp.File("d.pnm") + " " + path + " 2>/dev/null")) continue;
-    const std::vector<uint8_t> pnm = orvtest::ReadBytes(temp.File("d.pnm"));
-    const size_t bytes = static_cast<size_t>(c.width) * c.height * (c.bitCount / 8);
-    ASSERT_GE(pnm.size(), bytes);
-    const std::vector<uint8_t> peer(pnm.end() - static_cast<long>(bytes), pnm.end());
-    const std::vector<uint8_t> ours = c.bitCount == 24 ? Rgb(image) : [&] {
-      std::vector<uint8_t> grey(bytes);
-      for (int y = 0; y < c.height; ++y)
-        std::memcpy(&grey[static_cast<size_t>(y) * c.width], image.bits + static_cast<size_t>(c.height - 1 - y) * image.Stride(),
-                    static_cast<size_t>(c.width));
-      return grey;
-    }();
-    EXPECT_EQ(ours, peer);
+    orvtest::Pnm peer;
+    ASSERT_TRUE(orvtest::ReadPnm(temp.File("d.pnm"), &peer));
+    ASSERT_EQ(peer.pixels.size(), static_cast<size_t>(c.width) * c.height * (c.bitCount / 8));
+    const std::vector<uint8_t> ours = c.bitCount == 24 ? Rgb(image) : orvtest::TopDown(image);
+    EXPECT_EQ(ours, peer.pixels);
   }
 }
 

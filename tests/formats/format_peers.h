@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "src/image/dib_image.h"
+#include "tests/support/peer_decode.h"
 #include "tests/support/test_files.h"
 
 namespace peers {
@@ -20,6 +21,7 @@ using orvtest::HavePillow;
 using orvtest::ReadBytes;
 using orvtest::RunQuiet;
 using orvtest::TempDir;
+using orvtest::TopDownRows;
 using orvtest::WriteBytes;
 
 // Runs a Python script (written into dir) with /usr/bin/python3 and the
@@ -75,20 +77,6 @@ inline PeerImage DecodeWithPillow(const std::filesystem::path& file, const TempD
   peer.rgb = ReadBytes(rgb);
   peer.ok = true;
   return peer;
-}
-
-// The image's rows top-down, packed (width x bytes per pixel each).
-inline std::vector<uint8_t> TopDownRows(const CDibImage& image) {
-  const int32_t width = image.GetWidth();
-  const int32_t height = image.GetHeight();
-  const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(BytesPerPixel(image.GetBitCount()));
-  std::vector<uint8_t> rows(rowBytes * static_cast<size_t>(height));
-  if (image.bits == nullptr) return {};
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* from = image.bits + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(image.Stride());
-    std::copy(from, from + rowBytes, rows.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * rowBytes));
-  }
-  return rows;
 }
 
 // R, G, B rows as B, G, R (and back).

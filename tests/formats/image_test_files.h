@@ -1,5 +1,6 @@
-// Helpers of the reader and writer tests: images made and read through the
-// public interface (files, folders and peer tools: tests/support/test_files.h).
+// Helpers of the reader and writer tests: the bytes of a memory writer and a
+// test picture (handles and blobs: tests/support/test_image.h; files,
+// folders and peer tools: tests/support/test_files.h).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "include/orvimage.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_image.h"
 
 namespace orvtest {
 
@@ -27,55 +29,6 @@ std::vector<uint8_t> WrittenBytes(Write&& write) {
   if (result == 1 && buffer != nullptr && size > 0) bytes.assign(buffer, buffer + size);
   std::free(buffer);
   return bytes;
-}
-
-// An image handle destroyed at the end of the scope.
-struct Handle {
-  HandleRecord* h = nullptr;
-  Handle() { OrvCreateImageHandle(&h); }
-  ~Handle() { OrvDestroyImageHandle(h); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  operator HandleRecord*() const { return h; }
-};
-
-// A blob released at the end of the scope.
-struct Blob {
-  DataBlob b{0, nullptr};
-  ~Blob() {
-    if (b.data != nullptr) OrvBlobRelease(&b);
-  }
-  DataBlob* operator&() { return &b; }
-  std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(b.data, b.data + b.length); }
-};
-
-inline uint32_t ReadMemory(HandleRecord* h, const std::vector<uint8_t>& bytes) {
-  DataBlob in{static_cast<int32_t>(bytes.size()), const_cast<uint8_t*>(bytes.data())};
-  return OrvReadImageMemory(h, &in);
-}
-
-// Top-down rows without padding as OrvGetImageBuffer gives them (24 bits as
-// R, G, B); empty on failure.
-inline std::vector<uint8_t> PixelsOf(HandleRecord* h) {
-  Blob out;
-  if (OrvGetImageBuffer(h, &out) != StatusOk) return {};
-  return out.Bytes();
-}
-
-inline uint32_t WidthOf(HandleRecord* h) {
-  uint32_t v = 0;
-  OrvGetImageWidth(h, &v);
-  return v;
-}
-inline uint32_t HeightOf(HandleRecord* h) {
-  uint32_t v = 0;
-  OrvGetImageHeight(h, &v);
-  return v;
-}
-inline uint32_t BitCountOf(HandleRecord* h) {
-  uint32_t v = 0;
-  OrvGetImageBitCount(h, &v);
-  return v;
 }
 
 // Smooth picture-like pixels (top-down, R, G, B for 3 channels): gradients

@@ -10,18 +10,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "src/image/dib_image.h"
 #include "tests/support/address_limit.h"
+#include "tests/support/peer_decode.h"
 #include "tests/support/test_files.h"
 
 namespace jp2test {
 
 using orvtest::HaveTool;
+using orvtest::MaxDifference;
+using orvtest::Pnm;
+using orvtest::ReadPnm;
+using orvtest::TopDown;
 using orvtest::ReadBytes;
 using orvtest::TempDir;
 using orvtest::WriteBytes;
@@ -49,19 +52,6 @@ inline void LoadTopDown(CDibImage* image, const std::vector<uint8_t>& pixels, in
   image->LoadPixels(bgr.data(), width, height, 24, 1);
 }
 
-// The image's pixels as top-down grey or R, G, B bytes.
-inline std::vector<uint8_t> TopDown(const CDibImage& image) {
-  const int width = image.GetWidth(), height = image.GetHeight();
-  const int n = image.GetBitCount() / 8;
-  std::vector<uint8_t> out;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = image.bits + static_cast<size_t>(height - 1 - y) * image.Stride();
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < n; ++c) out.push_back(row[x * n + (n - 1 - c)]);
-  }
-  return out;
-}
-
 // Pillow together with numpy, which the comparisons use.
 inline bool HavePillow() {
   static const bool have = orvtest::RunQuiet("/usr/bin/python3 -c 'import PIL, numpy'");
@@ -71,32 +61,6 @@ inline bool HavePillow() {
 // Runs a shell command; its output goes to outputPath (or nowhere).
 inline int RunTool(const std::string& command, const std::string& outputPath = "/dev/null") {
   return std::system((command + " >" + outputPath + " 2>&1").c_str());
-}
-
-// Reads a binary PGM or PPM (maxval 255): width, height, channels, pixels.
-struct Pnm {
-  int width = 0, height = 0, channels = 0;
-  std::vector<uint8_t> pixels;
-};
-
-inline bool ReadPnm(const std::string& path, Pnm* out) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int fields[3] = {0, 0, 0};
-  in >> magic;
-  for (int& field : fields) {
-    while (in >> std::ws && in.peek() == '#') in.ignore(1 << 20, '\n');  // comment lines
-    in >> field;
-  }
-  out->width = fields[0];
-  out->height = fields[1];
-  const int maxval = fields[2];
-  if (!in || (magic != "P5" && magic != "P6") || maxval != 255) return false;
-  in.get();
-  out->channels = magic == "P5" ? 1 : 3;
-  out->pixels.resize(static_cast<size_t>(out->width) * out->height * out->channels);
-  in.read(reinterpret_cast<char*>(out->pixels.data()), static_cast<std::streamsize>(out->pixels.size()));
-  return static_cast<size_t>(in.gcount()) == out->pixels.size();
 }
 
 // Decodes a file with opj_decompress into a PGM/PPM.
@@ -127,15 +91,6 @@ inline std::vector<uint8_t> NoisePixels(int width, int height, int channels) {
   }
   return p;
 }
-
-// Largest absolute difference of two byte vectors of equal size.
-inline int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  if (a.size() != b.size()) return 256;
-  int worst = 0;
-  for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int{a[i]} - int{b[i]}));
-  return worst;
-}
-
 
 // Main-header segments of a code stream: marker code (0xFF4F ...) and the
 // offset of the marker in the file.

@@ -7,11 +7,16 @@
 
 #include "src/image/dib_image.h"
 #include "tests/formats/image_test_files.h"
+#include "tests/support/peer_decode.h"
 #include "tests/support/test_common.h"
 
 namespace {
 
+using orvtest::MaxDifference;
+using orvtest::Pnm;
+using orvtest::ReadPnm;
 using orvtest::TempDir;
+using orvtest::TopDown;
 
 std::vector<uint8_t> WriteJpeg(CDibImage& image, int32_t quality) {
   return orvtest::WrittenBytes([&](uint8_t** b, int32_t* n) { return image.WriteJpegMemory(b, n, quality); });
@@ -26,48 +31,10 @@ void LoadPicture(CDibImage& image, int width, int height, int bitCount) {
   image.LoadPixels(bgr.data(), width, height, bitCount, 1);
 }
 
-// Top-down pixels (R, G, B for colour) of an image.
-std::vector<uint8_t> TopDown(const CDibImage& image) {
-  const int w = image.GetWidth(), h = image.GetHeight(), n = image.GetBitCount() / 8;
-  std::vector<uint8_t> out(static_cast<size_t>(w) * h * n);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* row = image.bits + static_cast<size_t>(h - 1 - y) * image.Stride();
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < n; ++c) out[(static_cast<size_t>(y) * w + x) * n + c] = row[x * n + (n == 3 ? 2 - c : c)];
-  }
-  return out;
-}
-
-int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  if (a.size() != b.size()) return 256;
-  int worst = 0;
-  for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
-  return worst;
-}
-
 double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   double sum = 0;
   for (size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
   return a.empty() ? 0 : sum / static_cast<double>(a.size());
-}
-
-// Reads a binary PGM or PPM as written by djpeg; empty on any surprise.
-std::vector<uint8_t> ReadPnm(const std::string& path, int* width, int* height, int* channels) {
-  const std::vector<uint8_t> file = orvtest::ReadBytes(path);
-  if (file.size() < 3 || file[0] != 'P' || (file[1] != '5' && file[1] != '6')) return {};
-  *channels = file[1] == '6' ? 3 : 1;
-  int values[3] = {};
-  size_t at = 2;
-  for (int& v : values) {
-    while (at < file.size() && std::isspace(file[at])) ++at;
-    while (at < file.size() && std::isdigit(file[at])) v = v * 10 + (file[at++] - '0');
-  }
-  ++at;  // the one whitespace byte after maxval
-  *width = values[0];
-  *height = values[1];
-  const size_t bytes = static_cast<size_t>(values[0]) * values[1] * *channels;
-  if (values[2] != 255 || file.size() < at + bytes) return {};
-  return std::vector<uint8_t>(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + bytes));
 }
 
 // Offset of the first marker `code` in the stream (after SOI), or -1.
@@ -290,14 +257,14 @@ TEST(JpegPeers, DjpegDecodesOurFilesToOurPixels) {
     const std::string path = dir.File("ours.jpg");
     ASSERT_EQ(image.WriteJpegFile(path.c_str(), 80), 1);
     ASSERT_TRUE(orvtest::Run("djpeg -outfile " + dir.File("ours.pnm") + " " + path));
-    int w = 0, h = 0, channels = 0;
-    const std::vector<uint8_t> peer = ReadPnm(dir.File("ours.pnm"), &w, &h, &channels);
-    EXPECT_EQ(w, 45);
-    EXPECT_EQ(h, 29);
-    EXPECT_EQ(channels, bitCount / 8);
+    Pnm peer;
+    ASSERT_TRUE(ReadPnm(dir.File("ours.pnm"), &peer));
+    EXPECT_EQ(peer.width, 45);
+    EXPECT_EQ(peer.height, 29);
+    EXPECT_EQ(peer.channels, bitCount / 8);
     CDibImage back;
     ASSERT_EQ(back.ReadFile(path.c_str()), 1);
-    EXPECT_EQ(TopDown(back), peer);
+    EXPECT_EQ(TopDown(back), peer.pixels);
   }
 }
 
@@ -333,16 +300,16 @@ TEST(JpegPeers, CjpegFilesRead) {
     ASSERT_TRUE(orvtest::Run(std::string("cjpeg ") + c.options + " -outfile " + dir.File("c.jpg") + " " +
                              dir.File("in.pnm")));
     ASSERT_TRUE(orvtest::Run("djpeg -outfile " + dir.File("c.pnm") + " " + dir.File("c.jpg")));
-    int pw = 0, ph = 0, channels = 0;
-    const std::vector<uint8_t> peer = ReadPnm(dir.File("c.pnm"), &pw, &ph, &channels);
+    Pnm peer;
+    ASSERT_TRUE(ReadPnm(dir.File("c.pnm"), &peer));
     CDibImage image;
     ASSERT_EQ(image.ReadFile(dir.File("c.jpg").c_str()), 1);
     EXPECT_EQ(image.GetWidth(), w);
     EXPECT_EQ(image.GetHeight(), h);
     EXPECT_EQ(image.GetBitCount(), c.bitCount);
     EXPECT_EQ(image.sourceColorSpace, c.colorSpace);
-    EXPECT_EQ(channels, c.bitCount / 8);
-    EXPECT_EQ(TopDown(image), peer);
+    EXPECT_EQ(peer.channels, c.bitCount / 8);
+    EXPECT_EQ(TopDown(image), peer.pixels);
   }
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Handle = TestHandle;
+using orvtest::Handle;
 
 // A smooth picture: grey or R, G, B, values in [lo, lo + span).
 std::vector<uint8_t> Picture(int w, int h, int channels, int lo, int span) {
@@ -52,11 +52,11 @@ TEST(BrightnessExports, MeasureThenSetIsNeutral) {
       Handle neutral;
       ASSERT_EQ(pair.set(image.h, reference.h, -3.0f), StatusOk);
       ASSERT_EQ(pair.set(image.h, neutral.h, level), StatusOk);
-      const auto a = ImageBytes(reference.h);
-      const auto b = ImageBytes(neutral.h);
+      const auto a = orvtest::PixelsOf(reference.h);
+      const auto b = orvtest::PixelsOf(neutral.h);
       ASSERT_EQ(a.size(), b.size());
       if (bitCount == 8) {
-        EXPECT_EQ(a, ImageBytes(image.h)) << pair.name;  // the measure-only copy is exact
+        EXPECT_EQ(a, orvtest::PixelsOf(image.h)) << pair.name;  // the measure-only copy is exact
       }
       int worst = 0;
       for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
@@ -82,7 +82,7 @@ TEST(BrightnessExports, ColourKeepsItsChroma) {
   Handle brighter;
   ASSERT_EQ(OrvLoadRaw(image.h, rgb.data(), w, h, 24), StatusOk);
   ASSERT_EQ(OrvSetBrightnessImage(image.h, brighter.h, 0.5f), StatusOk);  // luma gain ~ 1.7
-  const auto out = ImageBytes(brighter.h);
+  const auto out = orvtest::PixelsOf(brighter.h);
   ASSERT_EQ(out.size(), rgb.size());
   double lumaGain = 0;
   for (int i = 0; i < w * h; ++i) {
@@ -110,9 +110,9 @@ TEST(BrightnessExports, WorkedPlaneThroughTheExports) {
   EXPECT_EQ(level, 0.23231135f);
   // Source and target one handle: the result replaces the source.
   ASSERT_EQ(OrvSetBrightnessImage(a.h, a.h, -0.5f), StatusOk);
-  EXPECT_EQ(ImageBytes(a.h), std::vector<uint8_t>({0, 67, 201, 241}));
+  EXPECT_EQ(orvtest::PixelsOf(a.h), std::vector<uint8_t>({0, 67, 201, 241}));
   ASSERT_EQ(OrvSetContrastImage(b.h, b.h, 0.5f), StatusOk);
-  EXPECT_EQ(ImageBytes(b.h), std::vector<uint8_t>({0, 26, 214, 255}));
+  EXPECT_EQ(orvtest::PixelsOf(b.h), std::vector<uint8_t>({0, 26, 214, 255}));
 }
 
 TEST(BrightnessExports, ColourPaletteGivesAGreyTarget) {
@@ -127,7 +127,7 @@ TEST(BrightnessExports, ColourPaletteGivesAGreyTarget) {
   dib->palette[3] = RGBQUAD{255, 255, 255, 0};
   dib->dirty = 1;
   ASSERT_EQ(OrvSetBrightnessImage(image.h, target.h, -3.0f), StatusOk);
-  EXPECT_EQ(ImageBytes(target.h), std::vector<uint8_t>({76, 149, 29, 255}));
+  EXPECT_EQ(orvtest::PixelsOf(target.h), std::vector<uint8_t>({76, 149, 29, 255}));
   const CDibImage* t = ImageOf(target.h);
   for (int i = 0; i < 256; ++i) ASSERT_EQ(t->palette[i].rgbRed, i);
 }
@@ -178,7 +178,7 @@ TEST(BrightnessExports, FailuresLeaveTheTargetUnchanged) {
       ASSERT_EQ(OrvLoadRaw(target.h, before, 3, 2, 8), StatusOk);
       HandleRecord* t = c.nullTarget ? nullptr : (c.badTarget ? &bad : target.h);
       EXPECT_EQ(pair.set(c.source, t, c.level), c.operationFails ? pair.failure : c.status) << pair.name << " " << c.name;
-      EXPECT_EQ(ImageBytes(target.h), std::vector<uint8_t>(before, before + 6)) << pair.name << " " << c.name;
+      EXPECT_EQ(orvtest::PixelsOf(target.h), std::vector<uint8_t>(before, before + 6)) << pair.name << " " << c.name;
     }
 }
 
@@ -189,7 +189,7 @@ TEST(BrightnessExports, LevelsOfExtremeValues) {
       Handle target;
       ASSERT_EQ(OrvLoadRaw(image.h, Picture(16, 16, 3, 0, 250).data(), 16, 16, 24), StatusOk);
       ASSERT_EQ(pair.set(image.h, target.h, level), StatusOk) << pair.name << " " << level;
-      EXPECT_EQ(ImageBytes(target.h).size(), 16u * 16u * 3u);
+      EXPECT_EQ(orvtest::PixelsOf(target.h).size(), 16u * 16u * 3u);
     }
 }
 

@@ -12,16 +12,12 @@
 #include "include/orvimage.h"
 #include "src/api/export_frame.h"
 #include "src/image/dib_image.h"
+#include "tests/support/test_image.h"
 
 using Rgb = std::array<uint8_t, 3>;
 
-// An image handle destroyed at the end of the scope.
-struct ImageHandle {
-  HandleRecord* h = nullptr;
-  ImageHandle() { EXPECT_EQ(OrvCreateImageHandle(&h), StatusOk); }
-  ~ImageHandle() { OrvDestroyImageHandle(h); }
-  ImageHandle(const ImageHandle&) = delete;
-  ImageHandle& operator=(const ImageHandle&) = delete;
+// An image handle destroyed at the end of the scope, with its image.
+struct ImageHandle : orvtest::Handle {
   CDibImage* image() const { return ImageOf(h); }
 };
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-using Handle = TestHandle;
+using orvtest::Handle;
 
 struct Pixels {
   uint32_t width = 0;
@@ -27,7 +27,7 @@ Pixels Read(HandleRecord* h) {
   OrvGetImageWidth(h, &p.width);
   OrvGetImageHeight(h, &p.height);
   OrvGetImageBitCount(h, &p.bitCount);
-  p.bytes = ImageBytes(h);
+  p.bytes = orvtest::PixelsOf(h);
   return p;
 }
 
