@@ -102,7 +102,7 @@ std::vector<uint8_t> PackedRows(const CDibImage& image) {
 }
 
 // The search of `mode` over the image's rows through the JPU itself, for
-// the qualities it tries; out and size receive the memory form's block.
+// the qualities it tries; *memory receives the memory form's block.
 int32_t TracedSearch(const CDibImage& image, int32_t mode, int32_t budget, const char* path, QualityTrace& trace,
                      std::vector<uint8_t>* memory) {
   std::vector<uint8_t> rows = PackedRows(image);
@@ -164,7 +164,8 @@ Outcome RunWriter(const CDibImage& source, const Case& c, const std::string& pat
     std::vector<uint8_t> traced;
     ::testing::internal::CaptureStderr();
     if (!path.empty()) std::remove(path.c_str());
-    const int32_t quality = TracedSearch(image, c.mode, c.budget, path.empty() ? nullptr : path.c_str(), trace, &traced);
+    const char* file = path.empty() ? nullptr : path.c_str();
+    const int32_t quality = TracedSearch(image, c.mode, c.budget, file, trace, &traced);
     if (!path.empty()) traced = orvtest::ReadBytes(path);
     EXPECT_EQ(WithoutPath(::testing::internal::GetCapturedStderr(), path), o.err);
     EXPECT_EQ(quality, o.quality);
@@ -577,8 +578,8 @@ std::vector<Shape> Shapes() {
 
 const Case* Pinned(const Case& c) {
   for (const Case& pinned : kCases)
-    if (pinned.width == c.width && pinned.height == c.height && pinned.bitCount == c.bitCount && pinned.budget == c.budget &&
-        pinned.mode == c.mode && pinned.unwritable == c.unwritable)
+    if (pinned.width == c.width && pinned.height == c.height && pinned.bitCount == c.bitCount &&
+        pinned.budget == c.budget && pinned.mode == c.mode && pinned.unwritable == c.unwritable)
       return &pinned;
   return nullptr;
 }
@@ -605,8 +606,8 @@ TEST_P(RoiDigest, OutputsQualitiesAndMessagesStayPinned) {
       const Outcome memory = RunWriter(image, c, "");
       const Outcome file = RunWriter(image, c, path);
       if (print) {
-        std::printf("    {%d, %d, %d, %d, %d, %s,\n     %s,\n     %s},\n", c.width, c.height, c.bitCount, c.budget, c.mode,
-                    c.unwritable ? "true" : "false", Show(memory).c_str(), Show(file).c_str());
+        std::printf("    {%d, %d, %d, %d, %d, %s,\n     %s,\n     %s},\n", c.width, c.height, c.bitCount, c.budget,
+                    c.mode, c.unwritable ? "true" : "false", Show(memory).c_str(), Show(file).c_str());
         continue;
       }
       const Case* pinned = Pinned(c);

@@ -597,8 +597,9 @@ TEST(RoiToken, RegionEncodingAloneGivesTheSearchsToken) {
     search.SetImage(rows.data(), width, height, 3);
     uint8_t* token = nullptr;
     uint32_t tokenSize = 0;
-    ASSERT_GT(regions == 2 ? search.FitRoi2Memory(&token, &tokenSize, 6000) : search.FitRoi3Memory(&token, &tokenSize, 6000),
-              0);
+    const int32_t quality = regions == 2 ? search.FitRoi2Memory(&token, &tokenSize, 6000)
+                                         : search.FitRoi3Memory(&token, &tokenSize, 6000);
+    ASSERT_GT(quality, 0);
     ASSERT_GT(trace.size(), 1u);
 
     uint8_t* topDown = nullptr;
