@@ -3,9 +3,11 @@
 // checked against values computed here independently.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <utility>
@@ -297,6 +299,63 @@ TEST(WsqQuantiser, BinWidthsFollowTheReferenceRoundings) {
 // subbands 1..3: exactly when height <= 80, or width <= 80 and height <= 144.
 // Their variance is undefined, the whole-area recomputation is skipped, and
 // they are not coded.
+// Every kernel set of the coefficient loop gives the plain C++ indices, with
+// samples at and next to the zero-bin edges, zeros of both signs, values that
+// saturate, infinities and not-a-number planted in every coded subband, at
+// row starts (vector steps) and row ends (the scalar tails).
+TEST(WsqQuantiser, KernelSetsAgree) {
+  const WsqKernels others[] = {WsqKernels::Best, WsqKernels::Sse2, WsqKernels::Avx2};
+  for (const auto& [width, height] : std::vector<std::pair<int, int>>{{416, 416}, {333, 517}, {97, 71}}) {
+    const GreyImage image = wsq_test::SyntheticPrint(width, height);
+    for (float rate : {0.75f, 0.225f, 7.5f}) {
+      std::vector<float> data;
+      WsqWorkArea analysed = Analyse(image, &data, rate);
+      int16_t* first = nullptr;
+      int firstCount = 0;
+      ASSERT_EQ(wsq_quantize(&first, &firstCount, &analysed.quant_vals, analysed.q_tree, Q_TREELEN, data.data(), width,
+                             height),
+                0);  // the bin widths, which depend on the variances only
+      std::free(first);
+      const QUANT_VALS& qv = analysed.quant_vals;
+      for (int k = 0; k < NUM_SUBBANDS; ++k) {
+        const float bin = qv.qbss[k];
+        if (bin == 0.0f) continue;
+        const float zb = static_cast<float>(static_cast<double>(qv.qzbs[k]) / 2.0);
+        const float inf = std::numeric_limits<float>::infinity();
+        const float planted[] = {zb,   -zb,   std::nextafter(zb, inf), std::nextafter(zb, 0.0f),
+                                 -std::nextafter(zb, inf), -std::nextafter(zb, 0.0f), 0.0f, -0.0f,
+                                 1e30f, -1e30f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
+                                 zb + 32766.5f * bin, -zb - 32767.5f * bin, zb + bin, -zb - 3.0f * bin};
+        const Q_TREE& t = analysed.q_tree[k];
+        float* row = data.data() + static_cast<size_t>(t.y) * width + t.x;
+        const int n = static_cast<int>(std::size(planted));
+        for (int i = 0; i < n && i < t.lenx; ++i) row[i] = planted[i];
+        if (t.leny > 1)
+          for (int i = 0; i < n && i < t.lenx; ++i) row[width + t.lenx - 1 - i] = planted[i];
+      }
+      auto run = [&](WsqKernels kernels) {
+        WsqWorkArea work = analysed;
+        int16_t* sip = nullptr;
+        int count = 0;
+        EXPECT_EQ(wsq_quantize_using(kernels, &sip, &count, &work.quant_vals, work.q_tree, Q_TREELEN, data.data(), width,
+                                     height),
+                  0);
+        std::vector<int16_t> indices(sip, sip + count);
+        std::free(sip);
+        return indices;
+      };
+      const std::vector<int16_t> plain = run(WsqKernels::Scalar);
+      EXPECT_NE(std::count(plain.begin(), plain.end(), int16_t{32767}), 0);
+      EXPECT_NE(std::count(plain.begin(), plain.end(), int16_t{-32767}), 0);
+      for (WsqKernels kernels : others) {
+        if (!wsq_kernels_available(kernels)) continue;
+        EXPECT_EQ(run(kernels), plain) << width << "x" << height << " rate " << rate << " kernels "
+                                       << static_cast<int>(kernels);
+      }
+    }
+  }
+}
+
 TEST(WsqQuantiser, SmallImagesDropTheirDegenerateSubbands) {
   for (int width : {65, 70, 80, 81, 97, 150, 300}) {
     for (int height : {65, 71, 80, 81, 100, 144, 145, 300}) {
