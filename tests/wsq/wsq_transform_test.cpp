@@ -442,4 +442,79 @@ TEST(WsqHuffman, LengthLimitKeepsEverySymbol) {
   std::free(values);
 }
 
+// Zero runs of every kind (plain up to 100, 8-bit and 16-bit counts, runs
+// over 0xFFFF split into pieces), starting at every offset within the 8-wide
+// scan, between coefficients and at the end: the coded bytes are those of a
+// coefficient-at-a-time coder written here.
+TEST(WsqHuffman, ZeroRunsCodeAsCountedOneByOne) {
+  std::vector<int16_t> coefficients;
+  int16_t next = 1;
+  for (int run : {1, 2, 7, 8, 9, 15, 16, 17, 100, 101, 255, 256, 1000, 65534, 65535, 65536, 65537, 2 * 65535 + 3}) {
+    for (int offset = 0; offset < 3; ++offset) {
+      coefficients.insert(coefficients.end(), static_cast<size_t>(offset + 1), next);
+      coefficients.insert(coefficients.end(), static_cast<size_t>(run), int16_t{0});
+      next = static_cast<int16_t>(next % 5 + 1);
+    }
+  }
+  coefficients.insert(coefficients.end(), 70000, int16_t{0});  // a run at the end
+  const int size = static_cast<int>(coefficients.size());
+  HUFFCODE* table = nullptr;
+  uint8_t* bits = nullptr;
+  uint8_t* values = nullptr;
+  ASSERT_EQ(gen_hufftable_wsq(&table, &bits, &values, coefficients.data(), &size, 1), 0);
+  std::vector<uint8_t> expected;
+  uint64_t acc = 0;
+  int pending = 0;
+  auto put = [&](unsigned value, int length) {
+    for (int b = length - 1; b >= 0; --b) {
+      acc = (acc << 1) | ((value >> b) & 1u);
+      if (++pending == 8) {
+        expected.push_back(static_cast<uint8_t>(acc));
+        if (static_cast<uint8_t>(acc) == 0xFF) expected.push_back(0);
+        acc = 0;
+        pending = 0;
+      }
+    }
+  };
+  auto symbol = [&](int s, unsigned extra, int extraBits) {
+    ASSERT_GT(table[s].size, 0) << "symbol " << s;
+    put(table[s].code, table[s].size);
+    if (extraBits > 0) put(extra, extraBits);
+  };
+  auto flush = [&](int zeros) {
+    if (zeros == 0) return;
+    if (zeros <= 100)
+      symbol(zeros, 0, 0);
+    else if (zeros <= 255)
+      symbol(105, static_cast<unsigned>(zeros), 8);
+    else
+      symbol(106, static_cast<unsigned>(zeros), 16);
+  };
+  int zeros = 0;
+  for (int16_t c : coefficients) {
+    if (c == 0) {
+      if (zeros == 0xFFFF) {
+        flush(zeros);
+        zeros = 0;
+      }
+      ++zeros;
+      continue;
+    }
+    flush(zeros);
+    zeros = 0;
+    symbol(180 + c, 0, 0);
+  }
+  flush(zeros);
+  if (pending > 0) put((1u << (8 - pending)) - 1, 8 - pending);
+  std::vector<uint8_t> coded(static_cast<size_t>(size));
+  int bytes = 0;
+  ASSERT_EQ(compress_block(coded.data(), static_cast<int>(coded.size()), &bytes, coefficients.data(), size, 74, 100, table),
+            0);
+  coded.resize(static_cast<size_t>(bytes));
+  EXPECT_EQ(coded, expected);
+  std::free(table);
+  std::free(bits);
+  std::free(values);
+}
+
 }  // namespace
