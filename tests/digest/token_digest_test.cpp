@@ -113,22 +113,31 @@ std::string DigestOf(const Size& size, const Geometry& g, const std::vector<uint
   return sha.Hex();
 }
 
+// Expected digests by case name. The two targets' C runtimes compute cos,
+// sin and asin differently in the last bit, which moves tilted tokens, so
+// each has its own table.
 struct Expected {
-  int w, h;
-  const char* geometry;
+  const char* name;
   const char* digest;
 };
 
 // clang-format off
 const Expected kExpected[] = {
-#include "tests/digest/token_digests.inc"
+#if defined(_WIN32)
+#include "tests/digest/token_digests_windows.inc"
+#else
+#include "tests/digest/token_digests_linux.inc"
+#endif
 };
 // clang-format on
 
-const char* ExpectedDigest(const Size& s, const Geometry& g) {
+// Checks a case's digest; on a mismatch prints the table line that would
+// record the new one.
+void ExpectDigest(const std::string& name, const std::string& digest) {
+  const char* expected = "";
   for (const Expected& e : kExpected)
-    if (e.w == s.w && e.h == s.h && std::string(e.geometry) == g.name) return e.digest;
-  return "";
+    if (name == e.name) expected = e.digest;
+  EXPECT_EQ(digest, expected) << "DIGEST {\"" << name << "\", \"" << digest << "\"},";
 }
 
 class TokenDigest : public ::testing::TestWithParam<Size> {};
@@ -137,11 +146,8 @@ TEST_P(TokenDigest, EveryGeometryBitCountAndModeKeepsItsBytes) {
   const Size size = GetParam();
   const std::vector<uint8_t> grey = Source(size.w, size.h, 1);
   const std::vector<uint8_t> colour = Source(size.w, size.h, 3);
-  for (const Geometry& g : kGeometries) {
-    const std::string digest = DigestOf(size, g, grey, colour);
-    EXPECT_EQ(digest, ExpectedDigest(size, g))
-        << "DIGEST {" << size.w << ", " << size.h << ", \"" << g.name << "\", \"" << digest << "\"},";
-  }
+  for (const Geometry& g : kGeometries)
+    ExpectDigest(std::to_string(size.w) + "x" + std::to_string(size.h) + " " + g.name, DigestOf(size, g, grey, colour));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TokenDigest, ::testing::ValuesIn(kSizes), [](const auto& info) {
@@ -153,23 +159,16 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TokenDigest, ::testing::ValuesIn(kSizes), [](con
 struct ScaleCase {
   int32_t eyes[4];
   int32_t eyeDistance;
-  const char* digest;
 };
 
 TEST(TokenDigest, ScalesAroundTheKernelThresholds) {
   const ScaleCase cases[] = {
-      // scale 2.0: bilinear
-      {{400, 300, 520, 300}, 60, "b8dfbbc9b6e335287b7f9ddebf14af05427f0b352dbc8b34eb3ca897be68d0cf"},
-      // scale 0.5: bilinear
-      {{400, 300, 430, 300}, 60, "9de54629987b75bb119b66a1c7107078f1f427e6e928f640558e90c1e04c0ebd"},
-      // just above 2: B-spline
-      {{400, 300, 520, 301}, 60, "8dbb62de9630b19ad0b95c1d1e0f7a1c82d7e52b38eb3a5d6e14747b9ca6c280"},
-      // just below 0.5: B-spline
-      {{400, 300, 429, 301}, 60, "f4159dc40b3bace15042b707f76905d60bb2639473429ea5fb4fdd3464c3a7b2"},
-      // scale 3, slight tilt
-      {{300, 200, 570, 223}, 90, "19876c04e3460d6b9df2953189af16a30ae786eb7545ee6aa711f160b94aac4a"},
-      // scale 1.25, slight tilt
-      {{300, 200, 412, 210}, 90, "a37c314975a65792e071f2fff8b98ef0ba11e8e57acfc0c65053c76a5de90de7"},
+      {{400, 300, 520, 300}, 60},  // scale 2.0: bilinear
+      {{400, 300, 430, 300}, 60},  // scale 0.5: bilinear
+      {{400, 300, 520, 301}, 60},  // just above 2: B-spline
+      {{400, 300, 429, 301}, 60},  // just below 0.5: B-spline
+      {{300, 200, 570, 223}, 90},  // scale 3, slight tilt
+      {{300, 200, 412, 210}, 90},  // scale 1.25, slight tilt
   };
   const Size size{1000, 750};
   const std::vector<uint8_t> grey = Source(size.w, size.h, 1);
@@ -185,7 +184,9 @@ TEST(TokenDigest, ScalesAroundTheKernelThresholds) {
         sha.Update(ImageBytes(target.h));
       }
     }
-    EXPECT_EQ(sha.Hex(), c.digest) << c.eyes[0] << ", " << c.eyes[1] << ", " << c.eyes[2] << ", " << c.eyes[3];
+    ExpectDigest("scale " + std::to_string(c.eyes[0]) + "," + std::to_string(c.eyes[1]) + "," +
+                     std::to_string(c.eyes[2]) + "," + std::to_string(c.eyes[3]) + " e" + std::to_string(c.eyeDistance),
+                 sha.Hex());
   }
 }
 
@@ -209,7 +210,7 @@ TEST(TokenDigest, SourcesWithoutATokenLeaveTheTarget) {
   ASSERT_EQ(OrvLoadRaw(oneRow.h, row.data(), 50, 1, 8), StatusOk);
   AddInt(sha, OrvGetTokenImage(oneRow.h, eyes, target.h, 20, 1, 1, 1, 0));
   sha.Update(ImageBytes(target.h));
-  EXPECT_EQ(sha.Hex(), "a1e34cc9ce1dd3b4e71bf0ea7b32073decfea8c7590c2bb277d0fa1dd1c4d5ca");
+  ExpectDigest("other depths", sha.Hex());
 }
 
 // One maker used for several faces in turn (its arrays kept or remade as
@@ -244,7 +245,7 @@ TEST(TokenDigest, ReusedMakerAcrossFaces) {
       sha.Update(out);
     }
   }
-  EXPECT_EQ(sha.Hex(), "ce1863b4088d62432dae51f15e458681f7e02de839456dc0b86026667aad003d");
+  ExpectDigest("reused maker", sha.Hex());
 }
 
 }  // namespace
