@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "src/token/token_grey_spline.h"
+
 namespace {
 
 constexpr int64_t kM = kTokenBorderMargin;
@@ -84,12 +86,27 @@ struct GreySampler {
     return static_cast<uint8_t>(TruncToInt32(v));
   }
 
+  GreySplineFunction spline = ChosenGreySpline();
+
   // B-spline samples of n positions at once. Each sample's running sum is
   // rounded to single precision after every tap, a chain of dependent steps;
-  // several samples side by side let those chains overlap.
-  static constexpr int kLanes = 4;
+  // several samples side by side let those chains overlap. Full batches go
+  // to the eight-lane forms.
+  static constexpr int kLanes = GreySplineBatch::kLanes;
   template <int n>
   void Spline(const Position* p, uint8_t* const* out) const {
+    if constexpr (n == kLanes) {
+      GreySplineBatch batch;
+      batch.stride = stride;
+      for (int k = 0; k < n; ++k) {
+        batch.corner[k] = source + (p[k].iy - 1) * stride + (p[k].ix - 1);
+        batch.fx[k] = p[k].fx;
+        batch.fy[k] = p[k].fy;
+        batch.out[k] = out[k];
+      }
+      spline(batch);
+      return;
+    }
     SplineWeights weights[n];
     const uint8_t* corner[n];
     float sum[n];
@@ -340,7 +357,7 @@ float CubicBSplineWeight(float x) { return SplineWeight(x); }
 void TokenKernelGrayRows(const uint8_t* source, int64_t stride, int32_t sourceWidth, int32_t sourceHeight,
                          uint8_t* destination, int32_t width, int32_t height, float originX, float originY, float scale,
                          float angle, const uint8_t* fill) {
-  const GreySampler s{source, stride, sourceWidth, sourceHeight};
+  const GreySampler s{source, stride, sourceWidth, sourceHeight, ChosenGreySpline()};
   if (fill != nullptr) {
     Walk<GreySampler, true>(s, destination, width, height, originX, originY, scale, angle, *fill);
   } else {
