@@ -113,9 +113,7 @@ std::string DigestOf(const Size& size, const Geometry& g, const std::vector<uint
   return sha.Hex();
 }
 
-// Expected digests by case name. The two targets' C runtimes compute cos,
-// sin and asin differently in the last bit, which moves tilted tokens, so
-// each has its own table.
+// Expected digests by case name.
 struct Expected {
   const char* name;
   const char* digest;
@@ -123,11 +121,7 @@ struct Expected {
 
 // clang-format off
 const Expected kExpected[] = {
-#if defined(_WIN32)
-#include "tests/digest/token_digests_windows.inc"
-#else
-#include "tests/digest/token_digests_linux.inc"
-#endif
+#include "tests/digest/token_digests.inc"
 };
 // clang-format on
 
