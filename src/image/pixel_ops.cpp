@@ -105,11 +105,6 @@ constexpr size_t kStreamBytes = size_t{8} << 20;
 
 }  // namespace
 
-void SwapRedBlueRow(uint8_t* dst, const uint8_t* src, size_t count) {
-  static const SwapFunction swap = ChooseSwap();
-  swap(dst, src, count, false);
-}
-
 void SwapRedBlueRows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, size_t count,
                      size_t rows) {
   static const SwapFunction swap = ChooseSwap();

@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-// Copies count 3-byte pixels from src to dst with the first and third byte
-// of each exchanged (R, G, B <-> B, G, R). src and dst must not overlap.
-// Runs the fastest of SwapRedBlueKernels() that the CPU has.
-void SwapRedBlueRow(uint8_t* dst, const uint8_t* src, size_t count);
-
-// The same for rows rows of count pixels, each stride bytes after the last
-// (negative strides run upwards). Large images are written past the caches.
+// Copies rows rows of count 3-byte pixels from src to dst with the first and
+// third byte of each exchanged (R, G, B <-> B, G, R), each row stride bytes
+// after the last (negative strides run upwards); src and dst must not
+// overlap. Runs the fastest of SwapRedBlueKernels() that the CPU has, and
+// writes large images past the caches.
 void SwapRedBlueRows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, size_t count,
                      size_t rows);
 

@@ -87,29 +87,37 @@ struct Mode {
 };
 const Mode kModes[] = {{128, 128, 128, 0}, {255, 10, 60, 2}, {7, 7, 7, 1}};
 
-// Runs every bit count and mode for one source and geometry into one digest.
-std::string DigestOf(const Size& size, const Geometry& g, const std::vector<uint8_t>& grey,
-                     const std::vector<uint8_t>& colour) {
-  const int32_t eyes[4] = {static_cast<int32_t>(g.x1 * size.w), static_cast<int32_t>(g.y1 * size.h),
-                           static_cast<int32_t>(g.x2 * size.w), static_cast<int32_t>(g.y2 * size.h)};
-  const int32_t e = EyeDistanceFor(eyes, g);
-  Sha256 sha;
+// Adds every bit count and mode's token of one source and eye geometry:
+// the status, with addSize the target's size and depth, and its pixels.
+void AddTokens(Sha256& sha, const Size& size, const int32_t eyes[4], int32_t e, const std::vector<uint8_t>& grey,
+               const std::vector<uint8_t>& colour, bool addSize) {
   for (const int bitCount : {8, 24}) {
     TestHandle source;
     EXPECT_EQ(OrvLoadRaw(source.h, (bitCount == 8 ? grey : colour).data(), size.w, size.h, bitCount), StatusOk);
     for (const Mode& m : kModes) {
       TestHandle target;
       AddInt(sha, OrvGetTokenImage(source.h, eyes, target.h, e, m.r, m.g, m.b, m.mode));
-      uint32_t w = 0, h = 0, bits = 0;
-      OrvGetImageWidth(target.h, &w);
-      OrvGetImageHeight(target.h, &h);
-      OrvGetImageBitCount(target.h, &bits);
-      AddInt(sha, w);
-      AddInt(sha, h);
-      AddInt(sha, bits);
+      if (addSize) {
+        uint32_t w = 0, h = 0, bits = 0;
+        OrvGetImageWidth(target.h, &w);
+        OrvGetImageHeight(target.h, &h);
+        OrvGetImageBitCount(target.h, &bits);
+        AddInt(sha, w);
+        AddInt(sha, h);
+        AddInt(sha, bits);
+      }
       sha.Update(ImageBytes(target.h));
     }
   }
+}
+
+// One source and geometry's digest.
+std::string DigestOf(const Size& size, const Geometry& g, const std::vector<uint8_t>& grey,
+                     const std::vector<uint8_t>& colour) {
+  const int32_t eyes[4] = {static_cast<int32_t>(g.x1 * size.w), static_cast<int32_t>(g.y1 * size.h),
+                           static_cast<int32_t>(g.x2 * size.w), static_cast<int32_t>(g.y2 * size.h)};
+  Sha256 sha;
+  AddTokens(sha, size, eyes, EyeDistanceFor(eyes, g), grey, colour, true);
   return sha.Hex();
 }
 
@@ -169,15 +177,7 @@ TEST(TokenDigest, ScalesAroundTheKernelThresholds) {
   const std::vector<uint8_t> colour = Source(size.w, size.h, 3);
   for (const ScaleCase& c : cases) {
     Sha256 sha;
-    for (const int bitCount : {8, 24}) {
-      TestHandle source;
-      ASSERT_EQ(OrvLoadRaw(source.h, (bitCount == 8 ? grey : colour).data(), size.w, size.h, bitCount), StatusOk);
-      for (const Mode& m : kModes) {
-        TestHandle target;
-        AddInt(sha, OrvGetTokenImage(source.h, c.eyes, target.h, c.eyeDistance, m.r, m.g, m.b, m.mode));
-        sha.Update(ImageBytes(target.h));
-      }
-    }
+    AddTokens(sha, size, c.eyes, c.eyeDistance, grey, colour, false);
     ExpectDigest("scale " + std::to_string(c.eyes[0]) + "," + std::to_string(c.eyes[1]) + "," +
                      std::to_string(c.eyes[2]) + "," + std::to_string(c.eyes[3]) + " e" + std::to_string(c.eyeDistance),
                  sha.Hex());
