@@ -111,7 +111,7 @@ ORV_API uint32_t ORV_CALL OrvGetImageBuffer(HandleRecord* h, DataBlob* output) {
     if (rowBytes > 0 && bytesPerPixel == 3) {
       // Output row i from memory row height - 1 - i.
       SwapRedBlueRows(output->data, static_cast<ptrdiff_t>(rowBytes), bits + (height - 1) * stride,
-                      -static_cast<ptrdiff_t>(stride), static_cast<size_t>(width), static_cast<size_t>(height));
+                      -static_cast<ptrdiff_t>(stride), static_cast<size_t>(width), static_cast<size_t>(height), false);
       return StatusOk;
     }
     for (int64_t i = 0; i < height && rowBytes > 0; ++i)

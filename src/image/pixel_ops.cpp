@@ -106,9 +106,9 @@ constexpr size_t kStreamBytes = size_t{8} << 20;
 }  // namespace
 
 void SwapRedBlueRows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, size_t count,
-                     size_t rows) {
+                     size_t rows, bool streamLarge) {
   static const SwapFunction swap = ChooseSwap();
-  const bool stream = 3 * count * rows > kStreamBytes;
+  const bool stream = streamLarge && 3 * count * rows > kStreamBytes;
   for (size_t r = 0; r < rows; ++r)
     swap(dst + static_cast<ptrdiff_t>(r) * dstStride, src + static_cast<ptrdiff_t>(r) * srcStride, count, stream);
   if (stream) FinishStreaming();

@@ -53,13 +53,15 @@ TEST(SwapRedBlue, RowsMatchRowByRowSwaps) {
       const size_t dstStride = (3 * width + 3) / 4 * 4;
       const std::vector<uint8_t> source = Noise(srcStride * rows);
       std::vector<uint8_t> want(dstStride * rows, 0x5A);
-      std::vector<uint8_t> got = want;
       for (size_t r = 0; r < rows; ++r)
         SwapRedBlueKernels()[0].run(want.data() + (rows - 1 - r) * dstStride, source.data() + r * srcStride, width,
                                     false);
-      SwapRedBlueRows(got.data() + (rows - 1) * dstStride, -static_cast<ptrdiff_t>(dstStride), source.data(),
-                      static_cast<ptrdiff_t>(srcStride), width, rows);
-      ASSERT_EQ(got, want) << width << " x " << rows;
+      for (const bool streamLarge : {false, true}) {
+        std::vector<uint8_t> got(want.size(), 0x5A);
+        SwapRedBlueRows(got.data() + (rows - 1) * dstStride, -static_cast<ptrdiff_t>(dstStride), source.data(),
+                        static_cast<ptrdiff_t>(srcStride), width, rows, streamLarge);
+        ASSERT_EQ(got, want) << width << " x " << rows << " stream " << streamLarge;
+      }
     }
 }
 
