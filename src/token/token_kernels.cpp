@@ -86,7 +86,7 @@ struct GreySampler {
     return static_cast<uint8_t>(TruncToInt32(v));
   }
 
-  GreySplineFunction spline = ChosenGreySpline();
+  GreySplineFunction spline;  // the eight-sample form
 
   // B-spline samples of n positions at once. Each sample's running sum is
   // rounded to single precision after every tap, a chain of dependent steps;
