@@ -111,6 +111,11 @@ void WarpPeer(benchmark::State& state, int w, int channels, const int32_t* step)
 constexpr int kSmall = 1000;  // 1000 x 750
 constexpr int kLarge = 4000;  // 4000 x 3000
 
+// The SourceSize pairs' token, eye distance 40.
+void SizeOrv(benchmark::State& state, int w, int bitCount, const int32_t* step) {
+  TokenOrv(state, w, bitCount, step, kSmallEyeDistance);
+}
+
 int Width(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
 
 void BM_TokenSpline24_orv(benchmark::State& state) { TokenOrv(state, Width(state), 24, kSplineEyeStep); }
@@ -122,14 +127,14 @@ void BM_TokenBilinear24_peer(benchmark::State& state) { WarpPeer(state, Width(st
 void BM_TokenBilinear8_orv(benchmark::State& state) { TokenOrv(state, Width(state), 8, kBilinearEyeStep); }
 void BM_TokenBilinear8_peer(benchmark::State& state) { WarpPeer(state, Width(state), 1, kBilinearEyeStep); }
 
-void BM_TokenSourceSizeSpline24_orv(benchmark::State& state) { TokenOrv(state, kLarge, 24, kSmallSplineEyeStep, kSmallEyeDistance); }
-void BM_TokenSourceSizeSpline24_small(benchmark::State& state) { TokenOrv(state, kSmall, 24, kSmallSplineEyeStep, kSmallEyeDistance); }
-void BM_TokenSourceSizeBilinear24_orv(benchmark::State& state) { TokenOrv(state, kLarge, 24, kSmallBilinearEyeStep, kSmallEyeDistance); }
-void BM_TokenSourceSizeBilinear24_small(benchmark::State& state) { TokenOrv(state, kSmall, 24, kSmallBilinearEyeStep, kSmallEyeDistance); }
-void BM_TokenSourceSizeSpline8_orv(benchmark::State& state) { TokenOrv(state, kLarge, 8, kSmallSplineEyeStep, kSmallEyeDistance); }
-void BM_TokenSourceSizeSpline8_small(benchmark::State& state) { TokenOrv(state, kSmall, 8, kSmallSplineEyeStep, kSmallEyeDistance); }
-void BM_TokenSourceSizeBilinear8_orv(benchmark::State& state) { TokenOrv(state, kLarge, 8, kSmallBilinearEyeStep, kSmallEyeDistance); }
-void BM_TokenSourceSizeBilinear8_small(benchmark::State& state) { TokenOrv(state, kSmall, 8, kSmallBilinearEyeStep, kSmallEyeDistance); }
+void BM_TokenSourceSizeSpline24_orv(benchmark::State& state) { SizeOrv(state, kLarge, 24, kSmallSplineEyeStep); }
+void BM_TokenSourceSizeSpline24_small(benchmark::State& state) { SizeOrv(state, kSmall, 24, kSmallSplineEyeStep); }
+void BM_TokenSourceSizeBilinear24_orv(benchmark::State& state) { SizeOrv(state, kLarge, 24, kSmallBilinearEyeStep); }
+void BM_TokenSourceSizeBilinear24_small(benchmark::State& state) { SizeOrv(state, kSmall, 24, kSmallBilinearEyeStep); }
+void BM_TokenSourceSizeSpline8_orv(benchmark::State& state) { SizeOrv(state, kLarge, 8, kSmallSplineEyeStep); }
+void BM_TokenSourceSizeSpline8_small(benchmark::State& state) { SizeOrv(state, kSmall, 8, kSmallSplineEyeStep); }
+void BM_TokenSourceSizeBilinear8_orv(benchmark::State& state) { SizeOrv(state, kLarge, 8, kSmallBilinearEyeStep); }
+void BM_TokenSourceSizeBilinear8_small(benchmark::State& state) { SizeOrv(state, kSmall, 8, kSmallBilinearEyeStep); }
 
 }  // namespace
 
