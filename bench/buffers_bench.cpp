@@ -1,8 +1,9 @@
-// Loading and reading back a 4000 x 3000 colour image, each beside a memcpy
-// of the same byte count (the floor for this work). Compare the pairs'
-// times: orv / memcpy is the ratio.
+// Loading and reading back a 4000 x 3000 colour image, each beside its floor:
+// a memcpy of the same byte count for the load, a malloc + memcpy + free for
+// the read-back (which hands out a new buffer). The ratio is orv / floor.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -54,7 +55,19 @@ void ReadBack(benchmark::State& state, uint32_t(ORV_CALL* read)(HandleRecord*, D
 
 void BM_GetImageBuffer_orv(benchmark::State& state) { ReadBack(state, OrvGetImageBuffer, int64_t{kWidth} * kHeight * 3); }
 
-void BM_GetImageBuffer_memcpy(benchmark::State& state) { CopyFloor(state, static_cast<size_t>(kWidth) * kHeight * 3); }
+// What a caller's own copy of the pixels would cost: a new buffer, the copy
+// and its release.
+void BM_GetImageBuffer_malloc(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(kWidth) * kHeight * 3;
+  for (auto _ : state) {
+    auto* dst = static_cast<uint8_t*>(std::malloc(bytes));
+    std::memcpy(dst, Pixels().data(), bytes);
+    benchmark::DoNotOptimize(dst);
+    benchmark::ClobberMemory();
+    std::free(dst);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
 
 // The grey copy is cached after the first call, so this measures the cached
 // path (a copy of width x height bytes) beside its floor.
@@ -67,6 +80,6 @@ void BM_GetGrayscaleBuffer_memcpy(benchmark::State& state) { CopyFloor(state, st
 BENCHMARK(BM_LoadRaw_orv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRaw_memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetImageBuffer_orv)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetImageBuffer_memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetImageBuffer_malloc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetGrayscaleBuffer_orv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetGrayscaleBuffer_memcpy)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,11 @@
 // Writing a region-of-interest token of a 480 x 640 face-sized image to a
 // 12 000-byte budget (each mode), beside one plain JPEG encode of the same
 // image: the ratio is the cost of the search. The "passes" counter gives
-// the number of encodes the search made.
+// the number of qualities the search tried (an exact repeat of an earlier
+// encode counts, though the memory forms reuse its bytes). The machine is
+// shared: run with --benchmark_repetitions=15
+// --benchmark_enable_random_interleaving=true on one core (taskset) and
+// take the ratio of the medians.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

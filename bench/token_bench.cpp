@@ -1,37 +1,64 @@
-// A token face of eye distance 90 (360 x 480) cut from a 4000 x 3000 photo,
-// 24-bit and 8-bit, beside a plain affine bilinear warp of the same output
-// size over the same source (the floor of the sampling work). The eyes lie
-// 270 pixels apart at a slight tilt (scale 3, the B-spline range), or 135
-// apart for the Bilinear pairs (scale 1.5).
+// A token face of eye distance 90 (360 x 480), 24-bit and 8-bit, each beside
+// a plain affine bilinear warp of the same output over the same source (the
+// floor of the sampling work), from sources of 0.75, 12 and 19 MP (the
+// argument is the source width; its height is three quarters of it). The
+// Spline pairs put the eyes 270 source pixels apart at a slight tilt (scale
+// 3, the B-spline range), the Bilinear pairs 112.5 apart (scale 1.25).
+//
+// The SourceSize pairs make a token from the 12 MP source beside the same
+// token from the 0.75 MP one (_small): the cost should follow the token, not
+// the source. Their eye distance is 40 (160 x 213), so that the token lies
+// inside the smaller source at scale 3 too.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <vector>
 
-#include "bench/bench_images.h"
 #include "include/orvimage.h"
 
 namespace {
 
-constexpr int kWidth = kPhotoWidth;
-constexpr int kHeight = kPhotoHeight;
 constexpr int32_t kEyeDistance = 90;
 constexpr int kTokenWidth = 360;
 constexpr int kTokenHeight = 480;
-const int32_t kSplineEyes[4] = {1800, 1400, 2069, 1423};
-const int32_t kBilinearEyes[4] = {1800, 1400, 1934, 1412};
+// Right eye minus left eye, in source pixels.
+constexpr int32_t kSplineEyeStep[2] = {269, 23};    // 270.0 apart: scale 3.0
+constexpr int32_t kBilinearEyeStep[2] = {112, 10};  // 112.45 apart: scale 1.249
+constexpr int32_t kSmallEyeDistance = 40;
+constexpr int32_t kSmallSplineEyeStep[2] = {119, 10};   // scale 2.99
+constexpr int32_t kSmallBilinearEyeStep[2] = {50, 4};   // scale 1.25
 
-const std::vector<uint8_t>& Source(int channels) { return PhotoPixels(channels); }
+// A source of width w and height 3w / 4 with the benchmarks' usual pattern.
+const std::vector<uint8_t>& Source(int w, int channels) {
+  static std::map<std::pair<int, int>, std::vector<uint8_t>> made;
+  std::vector<uint8_t>& p = made[{w, channels}];
+  if (p.empty()) {
+    p.resize(static_cast<size_t>(w) * (w * 3 / 4) * channels);
+    for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
+  }
+  return p;
+}
 
-void TokenOrv(benchmark::State& state, int bitCount, const int32_t* eyes) {
+// The left eye a little up and left of the source's centre.
+void Eyes(int w, const int32_t* step, int32_t* eyes) {
+  eyes[0] = w * 45 / 100;
+  eyes[1] = (w * 3 / 4) * 47 / 100;
+  eyes[2] = eyes[0] + step[0];
+  eyes[3] = eyes[1] + step[1];
+}
+
+void TokenOrv(benchmark::State& state, int w, int bitCount, const int32_t* step, int32_t eyeDistance = kEyeDistance) {
   HandleRecord* source = nullptr;
   HandleRecord* target = nullptr;
   OrvCreateImageHandle(&source);
   OrvCreateImageHandle(&target);
-  OrvLoadRaw(source, Source(bitCount / 8).data(), kWidth, kHeight, bitCount);
+  OrvLoadRaw(source, Source(w, bitCount / 8).data(), w, w * 3 / 4, bitCount);
+  int32_t eyes[4];
+  Eyes(w, step, eyes);
   for (auto _ : state) {
-    const uint32_t s = OrvGetTokenImage(source, eyes, target, kEyeDistance, 0, 0, 0, 0);
+    const uint32_t s = OrvGetTokenImage(source, eyes, target, eyeDistance, 0, 0, 0, 0);
     if (s != StatusOk) state.SkipWithError("OrvGetTokenImage failed");
   }
   OrvDestroyImageHandle(target);
@@ -40,8 +67,11 @@ void TokenOrv(benchmark::State& state, int bitCount, const int32_t* eyes) {
 
 // The straightforward affine bilinear warp: each token pixel's source point
 // computed afresh, four neighbours weighted, fill outside.
-void WarpPeer(benchmark::State& state, int channels, const int32_t* eyes) {
-  const std::vector<uint8_t>& src = Source(channels);
+void WarpPeer(benchmark::State& state, int w, int channels, const int32_t* step) {
+  const std::vector<uint8_t>& src = Source(w, channels);
+  const int h = w * 3 / 4;
+  int32_t eyes[4];
+  Eyes(w, step, eyes);
   std::vector<uint8_t> dst(static_cast<size_t>(kTokenWidth) * kTokenHeight * channels);
   const double dx = eyes[2] - eyes[0];
   const double dy = eyes[3] - eyes[1];
@@ -59,14 +89,14 @@ void WarpPeer(benchmark::State& state, int channels, const int32_t* eyes) {
         const int ix = static_cast<int>(std::floor(sx));
         const int iy = static_cast<int>(std::floor(sy));
         uint8_t* out = &dst[(static_cast<size_t>(v) * kTokenWidth + u) * channels];
-        if (ix < 0 || iy < 0 || ix + 1 >= kWidth || iy + 1 >= kHeight) {
+        if (ix < 0 || iy < 0 || ix + 1 >= w || iy + 1 >= h) {
           for (int c = 0; c < channels; ++c) out[c] = 0;
           continue;
         }
         const double fx = sx - ix;
         const double fy = sy - iy;
-        const uint8_t* p = &src[(static_cast<size_t>(iy) * kWidth + ix) * channels];
-        const uint8_t* q = p + static_cast<size_t>(kWidth) * channels;
+        const uint8_t* p = &src[(static_cast<size_t>(iy) * w + ix) * channels];
+        const uint8_t* q = p + static_cast<size_t>(w) * channels;
         for (int c = 0; c < channels; ++c) {
           const double top = p[c] + fx * (p[c + channels] - p[c]);
           const double bottom = q[c] + fx * (q[c + channels] - q[c]);
@@ -78,22 +108,53 @@ void WarpPeer(benchmark::State& state, int channels, const int32_t* eyes) {
   }
 }
 
-void BM_TokenFace24_orv(benchmark::State& state) { TokenOrv(state, 24, kSplineEyes); }
-void BM_TokenFace24_peer(benchmark::State& state) { WarpPeer(state, 3, kSplineEyes); }
-void BM_TokenFace8_orv(benchmark::State& state) { TokenOrv(state, 8, kSplineEyes); }
-void BM_TokenFace8_peer(benchmark::State& state) { WarpPeer(state, 1, kSplineEyes); }
-void BM_TokenFaceBilinear24_orv(benchmark::State& state) { TokenOrv(state, 24, kBilinearEyes); }
-void BM_TokenFaceBilinear24_peer(benchmark::State& state) { WarpPeer(state, 3, kBilinearEyes); }
-void BM_TokenFaceBilinear8_orv(benchmark::State& state) { TokenOrv(state, 8, kBilinearEyes); }
-void BM_TokenFaceBilinear8_peer(benchmark::State& state) { WarpPeer(state, 1, kBilinearEyes); }
+constexpr int kSmall = 1000;  // 1000 x 750
+constexpr int kLarge = 4000;  // 4000 x 3000
+
+// The SourceSize pairs' token, eye distance 40.
+void SizeOrv(benchmark::State& state, int w, int bitCount, const int32_t* step) {
+  TokenOrv(state, w, bitCount, step, kSmallEyeDistance);
+}
+
+int Width(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
+
+void BM_TokenSpline24_orv(benchmark::State& state) { TokenOrv(state, Width(state), 24, kSplineEyeStep); }
+void BM_TokenSpline24_peer(benchmark::State& state) { WarpPeer(state, Width(state), 3, kSplineEyeStep); }
+void BM_TokenSpline8_orv(benchmark::State& state) { TokenOrv(state, Width(state), 8, kSplineEyeStep); }
+void BM_TokenSpline8_peer(benchmark::State& state) { WarpPeer(state, Width(state), 1, kSplineEyeStep); }
+void BM_TokenBilinear24_orv(benchmark::State& state) { TokenOrv(state, Width(state), 24, kBilinearEyeStep); }
+void BM_TokenBilinear24_peer(benchmark::State& state) { WarpPeer(state, Width(state), 3, kBilinearEyeStep); }
+void BM_TokenBilinear8_orv(benchmark::State& state) { TokenOrv(state, Width(state), 8, kBilinearEyeStep); }
+void BM_TokenBilinear8_peer(benchmark::State& state) { WarpPeer(state, Width(state), 1, kBilinearEyeStep); }
+
+void BM_TokenSourceSizeSpline24_orv(benchmark::State& state) { SizeOrv(state, kLarge, 24, kSmallSplineEyeStep); }
+void BM_TokenSourceSizeSpline24_small(benchmark::State& state) { SizeOrv(state, kSmall, 24, kSmallSplineEyeStep); }
+void BM_TokenSourceSizeBilinear24_orv(benchmark::State& state) { SizeOrv(state, kLarge, 24, kSmallBilinearEyeStep); }
+void BM_TokenSourceSizeBilinear24_small(benchmark::State& state) { SizeOrv(state, kSmall, 24, kSmallBilinearEyeStep); }
+void BM_TokenSourceSizeSpline8_orv(benchmark::State& state) { SizeOrv(state, kLarge, 8, kSmallSplineEyeStep); }
+void BM_TokenSourceSizeSpline8_small(benchmark::State& state) { SizeOrv(state, kSmall, 8, kSmallSplineEyeStep); }
+void BM_TokenSourceSizeBilinear8_orv(benchmark::State& state) { SizeOrv(state, kLarge, 8, kSmallBilinearEyeStep); }
+void BM_TokenSourceSizeBilinear8_small(benchmark::State& state) { SizeOrv(state, kSmall, 8, kSmallBilinearEyeStep); }
 
 }  // namespace
 
-BENCHMARK(BM_TokenFace24_orv)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TokenFace24_peer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TokenFace8_orv)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TokenFace8_peer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TokenFaceBilinear24_orv)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TokenFaceBilinear24_peer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TokenFaceBilinear8_orv)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TokenFaceBilinear8_peer)->Unit(benchmark::kMillisecond);
+#define TOKEN_PAIR(name) \
+  BENCHMARK(name)->Arg(kSmall)->Arg(kLarge)->Arg(5000)->Unit(benchmark::kMillisecond)
+TOKEN_PAIR(BM_TokenSpline24_orv);
+TOKEN_PAIR(BM_TokenSpline24_peer);
+TOKEN_PAIR(BM_TokenSpline8_orv);
+TOKEN_PAIR(BM_TokenSpline8_peer);
+TOKEN_PAIR(BM_TokenBilinear24_orv);
+TOKEN_PAIR(BM_TokenBilinear24_peer);
+TOKEN_PAIR(BM_TokenBilinear8_orv);
+TOKEN_PAIR(BM_TokenBilinear8_peer);
+#undef TOKEN_PAIR
+
+BENCHMARK(BM_TokenSourceSizeSpline24_orv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokenSourceSizeSpline24_small)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokenSourceSizeBilinear24_orv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokenSourceSizeBilinear24_small)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokenSourceSizeSpline8_orv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokenSourceSizeSpline8_small)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokenSourceSizeBilinear8_orv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokenSourceSizeBilinear8_small)->Unit(benchmark::kMillisecond);

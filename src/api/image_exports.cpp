@@ -108,15 +108,14 @@ ORV_API uint32_t ORV_CALL OrvGetImageBuffer(HandleRecord* h, DataBlob* output) {
     const uint32_t r = OrvBlobAllocate(output, static_cast<uint32_t>(rowBytes * height));
     if (IsFailure(r)) return r;
     const auto* bits = static_cast<const uint8_t*>(lent.v.parray->pvData);
-    for (int64_t i = 0; i < height && rowBytes > 0; ++i) {
-      const uint8_t* src = bits + (height - 1 - i) * stride;
-      uint8_t* dst = output->data + i * rowBytes;
-      if (bytesPerPixel == 3) {
-        SwapRedBlueRow(dst, src, static_cast<size_t>(width));
-      } else {
-        std::memcpy(dst, src, static_cast<size_t>(rowBytes));
-      }
+    if (rowBytes > 0 && bytesPerPixel == 3) {
+      // Output row i from memory row height - 1 - i.
+      SwapRedBlueRows(output->data, static_cast<ptrdiff_t>(rowBytes), bits + (height - 1) * stride,
+                      -static_cast<ptrdiff_t>(stride), static_cast<size_t>(width), static_cast<size_t>(height), false);
+      return StatusOk;
     }
+    for (int64_t i = 0; i < height && rowBytes > 0; ++i)
+      std::memcpy(output->data + i * rowBytes, bits + (height - 1 - i) * stride, static_cast<size_t>(rowBytes));
     return StatusOk;
   });
 }

@@ -169,6 +169,24 @@ void BlockAverage(const uint8_t* src, int32_t width, int32_t height, int32_t com
   uint8_t* out = *dst;
   if (bytes > 0) std::memcpy(out, src, bytes);  // samples outside whole blocks keep the source's
   if (n < 1) return;
+  if (n == 2) {
+    // Four samples sum exactly in single precision and a quarter of the sum
+    // is exact too, so the truncated mean is the sum shifted right by 2.
+    const size_t blockRowBytes = static_cast<size_t>(width - width % 2) * static_cast<size_t>(components);
+    const size_t step = static_cast<size_t>(components);
+    for (int32_t y = 0; y + 2 <= height; y += 2) {
+      const uint8_t* a = src + static_cast<size_t>(y) * rowBytes;
+      const uint8_t* b = a + rowBytes;
+      uint8_t* p = out + static_cast<size_t>(y) * rowBytes;
+      uint8_t* q = p + rowBytes;
+      for (size_t x = 0; x < blockRowBytes; x += 2 * step)
+        for (size_t c = x; c < x + step; ++c) {
+          const auto mean = static_cast<uint8_t>((a[c] + a[c + step] + b[c] + b[c + step]) >> 2);
+          p[c] = p[c + step] = q[c] = q[c + step] = mean;
+        }
+    }
+    return;
+  }
   const float area = static_cast<float>(n * n);
   for (int32_t by = 0; by + n <= height; by += n)
     for (int32_t bx = 0; bx + n <= width; bx += n)

@@ -147,6 +147,10 @@ class JPU {
   int32_t roisAllocated = 0;
   // Test hook: when set, every encode of a search appends its qualities.
   QualityTrace* trace = nullptr;
+  // The 2 x 2 mosaic of the image a search is running on (roi_token.cpp),
+  // made once per search since the image does not change within it; null
+  // outside a search, when each region encoding makes its own.
+  const uint8_t* searchMosaic = nullptr;
 
  private:
   int32_t Encode(FILE* file, uint8_t** out, uint32_t* outSize, int32_t quality, int32_t baseQuality);

@@ -46,23 +46,32 @@ class TracedPasses : public SearchPasses {
     }
     if (regions_ == 2) jpu_.SetRoiQualities2(q.background, q.face);
     if (regions_ == 3) jpu_.SetRoiQualities3(q.background, q.middle, q.face);
-    return EncodeAt(q.face);
+    return EncodeAt(q);
   }
 
  protected:
   ~TracedPasses() = default;
-  virtual bool EncodeAt(int32_t quality) = 0;
+  virtual bool EncodeAt(const SearchQualities& q) = 0;
   JPU& jpu_;
   const int32_t regions_;  // 1: whole image
 };
 
+bool SameQualities(const SearchQualities& a, const SearchQualities& b) {
+  return a.background == b.background && a.middle == b.middle && a.face == b.face;
+}
+
 // Memory passes: each encode makes a new block, releasing the one before;
-// an output fits when it is below the budget.
+// an output fits when it is below the budget. Within one search the image
+// and the regions stay the same, so an encode at qualities already encoded
+// gives the same bytes: the searches encode again the last fitting
+// qualities after a raise that did not fit, and those bytes are kept.
 class MemoryPasses final : public TracedPasses {
  public:
   MemoryPasses(JPU& jpu, int32_t regions, int32_t budget, uint8_t* block)
       : TracedPasses(jpu, regions), budget_(budget), block_(block) {}
   ~MemoryPasses() { std::free(block_); }
+  MemoryPasses(const MemoryPasses&) = delete;
+  MemoryPasses& operator=(const MemoryPasses&) = delete;
   bool Fits() override { return static_cast<int64_t>(size_) < budget_; }
   // Hands the last block to the caller.
   void HandOut(uint8_t** out, uint32_t* outSize) {
@@ -72,12 +81,37 @@ class MemoryPasses final : public TracedPasses {
   }
 
  private:
-  bool EncodeAt(int32_t quality) override {
-    return regions_ == 1 ? jpu_.WriteMemory(&block_, &size_, quality) != 0 : jpu_.EncodeRoiMemory(&block_, &size_);
+  // The outputs of the last encodes, newest first.
+  struct Made {
+    SearchQualities q;
+    std::vector<uint8_t> bytes;
+  };
+  static constexpr size_t kKept = 2;
+
+  bool EncodeAt(const SearchQualities& q) override {
+    for (const Made& made : made_)
+      if (SameQualities(made.q, q)) return Reuse(made.bytes);
+    const bool ok =
+        regions_ == 1 ? jpu_.WriteMemory(&block_, &size_, q.face) != 0 : jpu_.EncodeRoiMemory(&block_, &size_);
+    if (!ok) return false;
+    if (made_.size() == kKept) made_.pop_back();
+    made_.insert(made_.begin(), Made{q, std::vector<uint8_t>(block_, block_ + size_)});
+    return true;
+  }
+  // A new block with bytes, in place of the last one, as an encode makes.
+  bool Reuse(const std::vector<uint8_t>& bytes) {
+    std::free(block_);
+    block_ = static_cast<uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
+    size_ = 0;
+    if (block_ == nullptr) return false;
+    if (!bytes.empty()) std::memcpy(block_, bytes.data(), bytes.size());
+    size_ = static_cast<uint32_t>(bytes.size());
+    return true;
   }
   const int32_t budget_;
   uint8_t* block_;
   uint32_t size_ = 0;
+  std::vector<Made> made_;
 };
 
 // File passes: each encode rewrites the path; an output fits when the file
@@ -89,8 +123,8 @@ class FilePasses final : public TracedPasses {
   bool Fits() override { return FileFitsBudget(path_, budget_); }
 
  private:
-  bool EncodeAt(int32_t quality) override {
-    return regions_ == 1 ? jpu_.WriteFile(path_, quality) != 0 : jpu_.EncodeRoiFile(path_);
+  bool EncodeAt(const SearchQualities& q) override {
+    return regions_ == 1 ? jpu_.WriteFile(path_, q.face) != 0 : jpu_.EncodeRoiFile(path_);
   }
   const int32_t budget_;
   const char* path_;
@@ -98,10 +132,11 @@ class FilePasses final : public TracedPasses {
 
 // The preparation every search shares: the block unit from the width, the
 // depth check and a top-down copy of the bottom-up rows in pixels for the
-// encoders; the caller's pixels come back at the end.
+// encoders; the caller's pixels come back at the end. The region searches
+// also get the copy's 2 x 2 mosaic, which every region encoding starts from.
 class TopDownImage {
  public:
-  explicit TopDownImage(JPU& jpu) : jpu_(jpu), kept_(jpu.pixels) {
+  TopDownImage(JPU& jpu, int32_t regions) : jpu_(jpu), kept_(jpu.pixels) {
     if (!jpu.SetBlockUnit(jpu.width >> 2) || (jpu.components != 1 && jpu.components != 3) || kept_ == nullptr)
       return;
     if (jpu.components == 1)
@@ -109,11 +144,17 @@ class TopDownImage {
     else
       FlipRowsRgb(kept_, jpu.width, jpu.height, &copy_);
     jpu.pixels = copy_;
+    if (regions > 1) {
+      try {
+        BlockAverage(copy_, jpu.width, jpu.height, jpu.components, &mosaic_, 2);
+      } catch (...) {
+        Release();
+        throw;
+      }
+      jpu.searchMosaic = mosaic_;
+    }
   }
-  ~TopDownImage() {
-    jpu_.pixels = kept_;
-    std::free(copy_);
-  }
+  ~TopDownImage() { Release(); }
   TopDownImage(const TopDownImage&) = delete;
   TopDownImage& operator=(const TopDownImage&) = delete;
   bool Ready() const { return copy_ != nullptr; }
@@ -121,14 +162,22 @@ class TopDownImage {
  private:
   JPU& jpu_;
   uint8_t* kept_;
+  void Release() {
+    jpu_.pixels = kept_;
+    jpu_.searchMosaic = nullptr;
+    std::free(copy_);
+    std::free(mosaic_);
+    copy_ = mosaic_ = nullptr;
+  }
   uint8_t* copy_ = nullptr;
+  uint8_t* mosaic_ = nullptr;
 };
 
 template <typename Search>
 int32_t RunMemorySearch(JPU& jpu, int32_t regions, uint8_t** out, uint32_t* outSize, int32_t budget,
                         Search&& search) {
   if (out == nullptr) return 0;
-  TopDownImage image(jpu);
+  TopDownImage image(jpu, regions);
   if (!image.Ready()) return 0;
   MemoryPasses passes(jpu, regions, budget, *out);
   *out = nullptr;
@@ -140,7 +189,7 @@ int32_t RunMemorySearch(JPU& jpu, int32_t regions, uint8_t** out, uint32_t* outS
 template <typename Search>
 int32_t RunFileSearch(JPU& jpu, int32_t regions, const char* path, int32_t budget, Search&& search) {
   if (path == nullptr) return 0;
-  TopDownImage image(jpu);
+  TopDownImage image(jpu, regions);
   if (!image.Ready()) return 0;
   FilePasses passes(jpu, regions, budget, path);
   return search(passes);
@@ -225,14 +274,17 @@ bool EncodeRegionPasses(JPU& jpu, EncodePass&& encode, DecodeLast&& decode) {
     }
   } release{{&mosaic, &decoded, &crop}};
 
-  BlockAverage(image, width, height, components, &mosaic, 2);
-  jpu.SetImage(mosaic, width, height, components);
+  // Within a search the image is the search's own, whose mosaic is made.
+  const uint8_t* searchMosaic = jpu.searchMosaic;
+  if (searchMosaic == nullptr) BlockAverage(image, width, height, components, &mosaic, 2);
+  const uint8_t* const averaged = searchMosaic != nullptr ? searchMosaic : mosaic;
+  jpu.SetImage(const_cast<uint8_t*>(averaged), width, height, components);
   bool ok = encode(jpu.roiQualities[0], base);
   for (int32_t i = 1; ok && i <= last; ++i) {
     jpu.SetOutput(&decoded, &decodedWidth, &decodedHeight, &decodedComponents);
     ok = decode() && decodedWidth == width && decodedHeight == height && decodedComponents == components;
     if (!ok) break;
-    CropRect(i == last ? image : mosaic, width, height, components, &jpu.rois[i], &crop, &cropWidth, &cropHeight,
+    CropRect(i == last ? image : averaged, width, height, components, &jpu.rois[i], &crop, &cropWidth, &cropHeight,
              &cropComponents);
     PasteRect(decoded, width, height, components, &jpu.rois[i], crop);
     jpu.SetImage(decoded, width, height, components);

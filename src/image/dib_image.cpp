@@ -167,14 +167,18 @@ int32_t CDibImage::LoadPixels(const uint8_t* rows, int32_t width, int32_t height
   const size_t rowBytes = bitCount >= 8 ? static_cast<size_t>(BytesPerPixel(bitCount)) * static_cast<size_t>(width)
                                         : static_cast<size_t>(width);
   const size_t stride = static_cast<size_t>(Stride());
+  if (swapRedBlue && bitCount == 24) {
+    // Source row i goes to memory row i, or height - 1 - i when flipped. A
+    // kept store has been written before: large ones are best streamed.
+    const auto step = static_cast<ptrdiff_t>(stride);
+    uint8_t* first = flip != 0 ? bits + static_cast<size_t>(height - 1) * stride : bits;
+    SwapRedBlueRows(first, flip != 0 ? -step : step, rows, static_cast<ptrdiff_t>(rowBytes),
+                    static_cast<size_t>(width), static_cast<size_t>(height), keep);
+    return 1;
+  }
   for (int32_t i = 0; i < height; ++i) {
     const int32_t memoryRow = flip != 0 ? height - 1 - i : i;
-    uint8_t* dst = bits + static_cast<size_t>(memoryRow) * stride;
-    const uint8_t* src = rows + static_cast<size_t>(i) * rowBytes;
-    if (swapRedBlue && bitCount == 24)
-      SwapRedBlueRow(dst, src, static_cast<size_t>(width));
-    else
-      std::memcpy(dst, src, rowBytes);
+    std::memcpy(bits + static_cast<size_t>(memoryRow) * stride, rows + static_cast<size_t>(i) * rowBytes, rowBytes);
   }
   return 1;
 }

@@ -16,7 +16,11 @@ struct FaceType {
 // Sizes and eye row at the reference eye distance of 60 token pixels.
 constexpr FaceType kFaceTypes[3] = {{240, 320, 144.0f}, {192, 240, 120.0f}, {128, 136, 64.0f}};
 
-float Single(double v) { return static_cast<float>(v); }
+// Rounds to single precision. Kept out of line so that every rounding is
+// made: inlined, GCC 12's SLP vectorizer (-O2) drops the round trip of cos
+// and sin through single precision in ComputeOrigin, which moves the origin
+// of a tilted token by a unit in the last place.
+__attribute__((noinline)) float Single(double v) { return static_cast<float>(v); }
 
 // Left-eye column: half the width less half the eye distance (arithmetic shifts).
 float LeftEyeX(int32_t width, int32_t e) { return Single(Single(width >> 1) - Single(e >> 1)); }

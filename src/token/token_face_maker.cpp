@@ -5,9 +5,21 @@
 
 #include "src/token/token_kernels.h"
 
+namespace {
+
+// Room for count pixels that the caller writes in full before reading them,
+// so not set to zero first (Pixel3's constructor would). Throws on failure.
+Pixel3* NewPixels(int64_t count) {
+  return static_cast<Pixel3*>(::operator new[](static_cast<size_t>(count) * sizeof(Pixel3)));
+}
+
+void DeletePixels(Pixel3* p) { ::operator delete[](p); }
+
+}  // namespace
+
 template <typename SourceSample, typename TokenSample>
 TokenFaceMaker<SourceSample, TokenSample>::~TokenFaceMaker() {
-  delete[] sourceCopy;
+  DeletePixels(sourceCopy);
   sourceCopy = nullptr;
   sourceCopyCount = 0;
   FreeTokenPixels();
@@ -15,7 +27,7 @@ TokenFaceMaker<SourceSample, TokenSample>::~TokenFaceMaker() {
 
 template <typename SourceSample, typename TokenSample>
 void TokenFaceMaker<SourceSample, TokenSample>::FreeTokenPixels() {
-  delete[] tokenPixels;
+  DeletePixels(tokenPixels);
   tokenPixels = nullptr;
   tokenPixelCount = 0;
 }
@@ -48,41 +60,40 @@ int32_t TokenFaceMaker<SourceSample, TokenSample>::Make(const TokenFace& face, u
   const auto w = static_cast<int32_t>(tokenWidth);
   const auto h = static_cast<int32_t>(tokenHeight);
 
+  const int64_t stride = sourceStride != 0 ? sourceStride : static_cast<int64_t>(sourceWidth) * channels;
   if (channels == 1) {
-    if (inBounds) {
-      TokenKernelGray(sourcePixels, sourceWidth, sourceHeight, out, w, h, face.originX, face.originY, face.scale,
-                      face.angle);
-    } else {
-      TokenKernelGrayBordered(sourcePixels, sourceWidth, sourceHeight, out, w, h, face.originX, face.originY,
-                              face.scale, face.angle, fill0);
-    }
+    TokenKernelGrayRows(sourcePixels, stride, sourceWidth, sourceHeight, out, w, h, face.originX, face.originY,
+                        face.scale, face.angle, inBounds ? nullptr : &fill0);
     return 1;
   }
 
-  if (sourceCopyCount != k) {
-    delete[] sourceCopy;
+  // The colour kernels work on a packed copy of the part of the source that
+  // the token can reach, read in whole-source coordinates.
+  const TokenSourceRect reach =
+      TokenSourceReach(sourceWidth, sourceHeight, w, h, face.originX, face.originY, face.scale, face.angle);
+  const int64_t copyCount = static_cast<int64_t>(reach.width) * reach.height;
+  if (sourceCopyCount != copyCount) {
+    DeletePixels(sourceCopy);
     sourceCopy = nullptr;
     sourceCopyCount = 0;
-    sourceCopy = new Pixel3[static_cast<size_t>(k)];
-    sourceCopyCount = static_cast<int32_t>(k);
+    sourceCopy = NewPixels(copyCount);
+    sourceCopyCount = static_cast<int32_t>(copyCount);
   }
-  std::memcpy(sourceCopy, sourcePixels, static_cast<size_t>(k) * sizeof(Pixel3));
+  for (int32_t r = 0; r < reach.height; ++r)
+    std::memcpy(sourceCopy + static_cast<int64_t>(r) * reach.width,
+                sourcePixels + (reach.top + r) * stride + static_cast<int64_t>(reach.left) * 3,
+                static_cast<size_t>(reach.width) * sizeof(Pixel3));
   if (tokenPixelCount != n) {
     FreeTokenPixels();
-    tokenPixels = new Pixel3[static_cast<size_t>(n)];
+    tokenPixels = NewPixels(n);
     tokenPixelCount = static_cast<int32_t>(n);
   }
-  if (inBounds) {
-    TokenKernelRgb(sourceCopy, sourceWidth, sourceHeight, tokenPixels, w, h, face.originX, face.originY, face.scale,
-                   face.angle);
-  } else {
-    Pixel3 fill;
-    fill.byte0 = fill0;
-    fill.byte1 = fill1;
-    fill.byte2 = fill2;
-    TokenKernelRgbBordered(sourceCopy, sourceWidth, sourceHeight, tokenPixels, w, h, face.originX, face.originY,
-                           face.scale, face.angle, fill);
-  }
+  Pixel3 fill;
+  fill.byte0 = fill0;
+  fill.byte1 = fill1;
+  fill.byte2 = fill2;
+  TokenKernelRgbWindow(sourceCopy, reach, sourceWidth, sourceHeight, tokenPixels, w, h, face.originX, face.originY,
+                       face.scale, face.angle, inBounds ? nullptr : &fill);
   std::memcpy(out, tokenPixels, static_cast<size_t>(n) * sizeof(Pixel3));
   return 1;
 }

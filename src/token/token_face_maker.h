@@ -26,15 +26,19 @@ class TokenFaceMaker {
   int32_t Make(const TokenFace& face, uint8_t* out, int32_t width, int32_t height, int32_t channels, uint8_t fill0,
                uint8_t fill1, uint8_t fill2);
 
-  // Set by the caller after construction: the source, packed top-down rows,
-  // borrowed for the maker's lifetime.
+  // Set by the caller after construction: the source's top row, borrowed for
+  // the maker's lifetime, and the samples from one top-down row to the next
+  // (0: packed rows, width x channels; negative for rows stored bottom-up).
   const SourceSample* sourcePixels = nullptr;
   int32_t sourceWidth = 0;
   int32_t sourceHeight = 0;
   int32_t channels = 0;  // 1 or 3
+  int64_t sourceStride = 0;
 
  private:
-  // Three-channel work arrays, kept while their counts do not change.
+  // Three-channel work arrays, kept while their counts do not change: the
+  // part of the source the token can reach, and the token. Their elements
+  // are left unset until written.
   Pixel3* sourceCopy = nullptr;
   int32_t sourceCopyCount = 0;
   Pixel3* tokenPixels = nullptr;

@@ -1,9 +1,7 @@
-// Token-face images of a CDibImage: a working copy of the source (grey copy
-// for 8 bits, packed rows for 24), a TokenFace for the eyes and a
-// TokenFaceMaker that samples the token into a new byte array.
-#include <cstdlib>
+// Token-face images of a CDibImage: the source (its grey copy for 8 bits, its
+// stored rows for 24), a TokenFace for the eyes and a TokenFaceMaker that
+// samples the token into a new byte array.
 #include <limits>
-#include <memory>
 #include <new>
 
 #include "src/image/dib_image.h"
@@ -12,8 +10,16 @@
 
 namespace {
 
-struct FreeDeleter {
-  void operator()(uint8_t* p) const { std::free(p); }
+// The pixel store lent for the length of one token, given back on every path.
+struct LentStore {
+  CDibImage& image;
+  VARIANT v;
+  explicit LentStore(CDibImage& i) : image(i) { VariantInit(&v); }
+  ~LentStore() {
+    if (v.vt != VT_EMPTY) image.ReleaseStoreVariant(&v);
+  }
+  LentStore(const LentStore&) = delete;
+  LentStore& operator=(const LentStore&) = delete;
 };
 
 // Builds the token in its own array and moves it into *out only when it is
@@ -42,15 +48,17 @@ int32_t MakeToken(CDibImage& image, VARIANT* out, int32_t bitCount, int32_t x1, 
     VARIANT* v;
     ~GiveBackGrey() { image.ReleaseGrayCopy(v); }
   } giveBackGrey{image, &grey};
-  std::unique_ptr<uint8_t, FreeDeleter> packed;
+  LentStore store{image};
   if (bitCount == 8) {
     if (image.GetGrayCopy(&grey) == 0) return 0;
     maker.sourcePixels = static_cast<const uint8_t*>(grey.parray->pvData);
   } else {
-    uint8_t* rows = nullptr;
-    if (image.GetPackedRgb(&rows) == 0) return 0;
-    packed.reset(rows);
-    maker.sourcePixels = rows;
+    // The maker reads the stored rows in place, top row first (the last in
+    // memory), and copies only what the token can reach.
+    if (image.LockStoreVariant(&store.v) == 0) return 0;
+    const int64_t stride = image.Stride();
+    maker.sourcePixels = static_cast<const uint8_t*>(store.v.parray->pvData) + (image.GetHeight() - 1) * stride;
+    maker.sourceStride = -stride;
   }
   maker.sourceWidth = image.GetWidth();
   maker.sourceHeight = image.GetHeight();

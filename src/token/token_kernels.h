@@ -24,6 +24,33 @@ int32_t TruncToInt32(double v);
 // +-1, 0 at +-2. The formula holds only on that range.
 float CubicBSplineWeight(float x);
 
+// The source pixels a token's kernel can read, in whole-source coordinates
+// (left, top, width, height): what the maker copies for the colour kernels.
+// The whole source where the walk's positions leave the 32-bit range or are
+// not numbers, and for sources under 5 pixels in either direction.
+struct TokenSourceRect {
+  int32_t left;
+  int32_t top;
+  int32_t width;
+  int32_t height;
+};
+TokenSourceRect TokenSourceReach(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height,
+                                 float originX, float originY, float scale, float angle);
+
+// The kernels as the maker runs them. Grey: the source's rows stride bytes
+// apart (negative for bottom-up rows, source pointing at the top row).
+// Colour: window holds the pixels of rect, packed, and the kernel reads
+// whole-source pixel (x, y) there, for every (x, y) in the rect that
+// TokenSourceReach gives. fill NULL: the in-bounds form, else the bordered
+// form with that fill.
+void TokenKernelGrayRows(const uint8_t* source, int64_t stride, int32_t sourceWidth, int32_t sourceHeight,
+                         uint8_t* destination, int32_t width, int32_t height, float originX, float originY, float scale,
+                         float angle, const uint8_t* fill);
+void TokenKernelRgbWindow(const Pixel3* window, const TokenSourceRect& rect, int32_t sourceWidth,
+                          int32_t sourceHeight, Pixel3* destination, int32_t width, int32_t height, float originX,
+                          float originY, float scale, float angle, const Pixel3* fill);
+
+// The four kernels over a whole packed source.
 void TokenKernelGray(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight, uint8_t* destination,
                      int32_t width, int32_t height, float originX, float originY, float scale, float angle);
 void TokenKernelGrayBordered(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight, uint8_t* destination,

@@ -229,6 +229,45 @@ TEST(TokenBuffers, MosaicFlipCropPaste) {
   std::free(crop);
 }
 
+// The 2 x 2 mosaic has a path of its own; it must give what the general
+// single-precision mean gives (here written out for any n), over odd and
+// even sizes, grey and colour, including the extremes of the samples.
+TEST(TokenBuffers, MosaicOfTwoMatchesTheGeneralMean) {
+  auto reference = [](const std::vector<uint8_t>& src, int w, int h, int c, int n) {
+    std::vector<uint8_t> out = src;
+    for (int by = 0; by + n <= h; by += n)
+      for (int bx = 0; bx + n <= w; bx += n)
+        for (int k = 0; k < c; ++k) {
+          float sum = 0;
+          for (int y = by; y < by + n; ++y)
+            for (int x = bx; x < bx + n; ++x) sum += src[(static_cast<size_t>(y) * w + x) * c + k];
+          const auto mean = static_cast<uint8_t>(sum / static_cast<float>(n * n));
+          for (int y = by; y < by + n; ++y)
+            for (int x = bx; x < bx + n; ++x) out[(static_cast<size_t>(y) * w + x) * c + k] = mean;
+        }
+    return out;
+  };
+  struct Case {
+    int width, height, components, n;
+  };
+  const Case cases[] = {{1, 1, 1, 2}, {2, 2, 3, 2}, {3, 5, 1, 2}, {7, 4, 3, 2},
+                        {16, 9, 3, 2}, {33, 17, 1, 2}, {9, 9, 3, 3}, {10, 7, 1, 3}};
+  uint32_t state = 11;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.components) +
+                 " n " + std::to_string(c.n));
+    std::vector<uint8_t> src(static_cast<size_t>(c.width) * c.height * c.components);
+    for (size_t i = 0; i < src.size(); ++i) {
+      state = state * 1664525u + 1013904223u;
+      src[i] = i % 5 == 0 ? 255 : i % 7 == 0 ? 0 : static_cast<uint8_t>(state >> 24);
+    }
+    uint8_t* mosaic = nullptr;
+    BlockAverage(src.data(), c.width, c.height, c.components, &mosaic, c.n);
+    EXPECT_EQ(std::vector<uint8_t>(mosaic, mosaic + src.size()), reference(src, c.width, c.height, c.components, c.n));
+    std::free(mosaic);
+  }
+}
+
 // ---- Budget classes and searches over scripted passes ----------------------------------
 
 TEST(TokenSearch, BudgetClasses) {
@@ -498,6 +537,7 @@ TEST(RoiToken, AutomaticModeChoosesBySize) {
     EXPECT_EQ(trace[0], c.first);
     EXPECT_LT(size, static_cast<uint32_t>(c.budget));
     EXPECT_EQ(jpu.pixels, pixels.data());  // the caller's pixels come back
+    EXPECT_EQ(jpu.searchMosaic, nullptr);  // and the search's mosaic is gone
     std::free(out);
   }
 }
@@ -541,6 +581,44 @@ TEST(RoiToken, SearchesOverTheCodecWalkTheirRuns) {
   EXPECT_EQ(three.front(), (std::vector<int32_t>{6, 16, 55}));
   EXPECT_EQ(three[3], (std::vector<int32_t>{4, 14, 51}));
   EXPECT_EQ(three.back(), (std::vector<int32_t>{1, 1, 1}));
+}
+
+// A search makes the mosaic once for all its region encodings; a region
+// encoding on its own makes it for itself. Both give the same token.
+TEST(RoiToken, RegionEncodingAloneGivesTheSearchsToken) {
+  const int width = 240, height = 320;
+  const std::vector<uint8_t> picture = FacePicture(width, height, 3);  // as stored: bottom row first
+  for (int regions : {2, 3}) {
+    SCOPED_TRACE(regions);
+    std::vector<uint8_t> rows = picture;
+    JPU search;
+    Trace trace;
+    search.trace = &trace;
+    search.SetImage(rows.data(), width, height, 3);
+    uint8_t* token = nullptr;
+    uint32_t tokenSize = 0;
+    const int32_t quality = regions == 2 ? search.FitRoi2Memory(&token, &tokenSize, 6000)
+                                         : search.FitRoi3Memory(&token, &tokenSize, 6000);
+    ASSERT_GT(quality, 0);
+    ASSERT_GT(trace.size(), 1u);
+
+    uint8_t* topDown = nullptr;
+    FlipRowsRgb(picture.data(), width, height, &topDown);
+    JPU alone;
+    alone.SetImage(topDown, width, height, 3);
+    const std::vector<int32_t>& q = trace.back();
+    if (regions == 2)
+      alone.SetupRois2(q[0], q[1]);
+    else
+      alone.SetupRois3(q[0], q[1], q[2]);
+    uint8_t* out = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(alone.EncodeRoiMemory(&out, &size));
+    EXPECT_EQ(std::vector<uint8_t>(out, out + size), std::vector<uint8_t>(token, token + tokenSize));
+    std::free(out);
+    std::free(token);
+    std::free(topDown);
+  }
 }
 
 TEST(RoiToken, BudgetsThatCannotBeMetGiveTheLastTokenAndSuccess) {

@@ -127,6 +127,29 @@ TEST(TokenFace, TurnedEyesMapBothEyesHome) {
   }
 }
 
+// The origin of tilted eyes to the last bit: cos and sin of the angle are
+// rounded to single precision before they are multiplied (values worked out
+// apart from the library, step by step in double precision).
+TEST(TokenFace, TiltedOriginRoundsCosineAndSineToSingle) {
+  struct Case {
+    int32_t e;
+    float x1, y1, x2, y2;
+    float angle, originX, originY;
+  };
+  const Case cases[] = {
+      {20, 100, 200, 300, 260, 0x1.2a73a6p-2f, -0x1.c00008p+5f, -0x1.72p+8f},
+      {21, 101, 201, 301, 259, 0x1.210818p-2f, -0x1.06aaacp+6f, -0x1.6b924ap+8f},
+  };
+  for (const Case& c : cases) {
+    TokenFace face(120, 0);
+    face.SetEyeDistance(c.e);
+    face.SetEyes(c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(face.angle, c.angle) << c.e;
+    EXPECT_EQ(face.originX, c.originX) << c.e;
+    EXPECT_EQ(face.originY, c.originY) << c.e;
+  }
+}
+
 TEST(TokenFace, CoincidingEyesGiveNoNumbers) {
   TokenFace face(120, 0);
   face.SetEyes(50, 50, 50, 50);

@@ -3,9 +3,11 @@
 // checked against values computed here independently.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <utility>
@@ -297,6 +299,63 @@ TEST(WsqQuantiser, BinWidthsFollowTheReferenceRoundings) {
 // subbands 1..3: exactly when height <= 80, or width <= 80 and height <= 144.
 // Their variance is undefined, the whole-area recomputation is skipped, and
 // they are not coded.
+// Every kernel set of the coefficient loop gives the plain C++ indices, with
+// samples at and next to the zero-bin edges, zeros of both signs, values that
+// saturate, infinities and not-a-number planted in every coded subband, at
+// row starts (vector steps) and row ends (the scalar tails).
+TEST(WsqQuantiser, KernelSetsAgree) {
+  const WsqKernels others[] = {WsqKernels::Best, WsqKernels::Sse2, WsqKernels::Avx2};
+  for (const auto& [width, height] : std::vector<std::pair<int, int>>{{416, 416}, {333, 517}, {97, 71}}) {
+    const GreyImage image = wsq_test::SyntheticPrint(width, height);
+    for (float rate : {0.75f, 0.225f, 7.5f}) {
+      std::vector<float> data;
+      WsqWorkArea analysed = Analyse(image, &data, rate);
+      int16_t* first = nullptr;
+      int firstCount = 0;
+      ASSERT_EQ(wsq_quantize(&first, &firstCount, &analysed.quant_vals, analysed.q_tree, Q_TREELEN, data.data(), width,
+                             height),
+                0);  // the bin widths, which depend on the variances only
+      std::free(first);
+      const QUANT_VALS& qv = analysed.quant_vals;
+      for (int k = 0; k < NUM_SUBBANDS; ++k) {
+        const float bin = qv.qbss[k];
+        if (bin == 0.0f) continue;
+        const float zb = static_cast<float>(static_cast<double>(qv.qzbs[k]) / 2.0);
+        const float inf = std::numeric_limits<float>::infinity();
+        const float planted[] = {zb,   -zb,   std::nextafter(zb, inf), std::nextafter(zb, 0.0f),
+                                 -std::nextafter(zb, inf), -std::nextafter(zb, 0.0f), 0.0f, -0.0f,
+                                 1e30f, -1e30f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
+                                 zb + 32766.5f * bin, -zb - 32767.5f * bin, zb + bin, -zb - 3.0f * bin};
+        const Q_TREE& t = analysed.q_tree[k];
+        float* row = data.data() + static_cast<size_t>(t.y) * width + t.x;
+        const int n = static_cast<int>(std::size(planted));
+        for (int i = 0; i < n && i < t.lenx; ++i) row[i] = planted[i];
+        if (t.leny > 1)
+          for (int i = 0; i < n && i < t.lenx; ++i) row[width + t.lenx - 1 - i] = planted[i];
+      }
+      auto run = [&](WsqKernels kernels) {
+        WsqWorkArea work = analysed;
+        int16_t* sip = nullptr;
+        int count = 0;
+        EXPECT_EQ(wsq_quantize_using(kernels, &sip, &count, &work.quant_vals, work.q_tree, Q_TREELEN, data.data(), width,
+                                     height),
+                  0);
+        std::vector<int16_t> indices(sip, sip + count);
+        std::free(sip);
+        return indices;
+      };
+      const std::vector<int16_t> plain = run(WsqKernels::Scalar);
+      EXPECT_NE(std::count(plain.begin(), plain.end(), int16_t{32767}), 0);
+      EXPECT_NE(std::count(plain.begin(), plain.end(), int16_t{-32767}), 0);
+      for (WsqKernels kernels : others) {
+        if (!wsq_kernels_available(kernels)) continue;
+        EXPECT_EQ(run(kernels), plain) << width << "x" << height << " rate " << rate << " kernels "
+                                       << static_cast<int>(kernels);
+      }
+    }
+  }
+}
+
 TEST(WsqQuantiser, SmallImagesDropTheirDegenerateSubbands) {
   for (int width : {65, 70, 80, 81, 97, 150, 300}) {
     for (int height : {65, 71, 80, 81, 100, 144, 145, 300}) {
@@ -378,6 +437,81 @@ TEST(WsqHuffman, LengthLimitKeepsEverySymbol) {
   int bytes = 0;
   EXPECT_EQ(compress_block(coded.data(), static_cast<int>(coded.size()), &bytes, coefficients.data(), size, 74, 100, table), 0);
   EXPECT_EQ(compress_block(coded.data(), bytes - 1, &bytes, coefficients.data(), size, 74, 100, table), -32);
+  std::free(table);
+  std::free(bits);
+  std::free(values);
+}
+
+// Zero runs of every kind (plain up to 100, 8-bit and 16-bit counts, runs
+// over 0xFFFF split into pieces), starting at every offset within the 8-wide
+// scan, between coefficients and at the end: the coded bytes are those of a
+// coefficient-at-a-time coder written here.
+TEST(WsqHuffman, ZeroRunsCodeAsCountedOneByOne) {
+  std::vector<int16_t> coefficients;
+  int16_t next = 1;
+  for (int run : {1, 2, 7, 8, 9, 15, 16, 17, 100, 101, 255, 256, 1000, 65534, 65535, 65536, 65537, 2 * 65535 + 3}) {
+    for (int offset = 0; offset < 3; ++offset) {
+      coefficients.insert(coefficients.end(), static_cast<size_t>(offset + 1), next);
+      coefficients.insert(coefficients.end(), static_cast<size_t>(run), int16_t{0});
+      next = static_cast<int16_t>(next % 5 + 1);
+    }
+  }
+  coefficients.insert(coefficients.end(), 70000, int16_t{0});  // a run at the end
+  const int size = static_cast<int>(coefficients.size());
+  HUFFCODE* table = nullptr;
+  uint8_t* bits = nullptr;
+  uint8_t* values = nullptr;
+  ASSERT_EQ(gen_hufftable_wsq(&table, &bits, &values, coefficients.data(), &size, 1), 0);
+  std::vector<uint8_t> expected;
+  uint64_t acc = 0;
+  int pending = 0;
+  auto put = [&](unsigned value, int length) {
+    for (int b = length - 1; b >= 0; --b) {
+      acc = (acc << 1) | ((value >> b) & 1u);
+      if (++pending == 8) {
+        expected.push_back(static_cast<uint8_t>(acc));
+        if (static_cast<uint8_t>(acc) == 0xFF) expected.push_back(0);
+        acc = 0;
+        pending = 0;
+      }
+    }
+  };
+  auto symbol = [&](int s, unsigned extra, int extraBits) {
+    ASSERT_GT(table[s].size, 0) << "symbol " << s;
+    put(table[s].code, table[s].size);
+    if (extraBits > 0) put(extra, extraBits);
+  };
+  auto flush = [&](int zeros) {
+    if (zeros == 0) return;
+    if (zeros <= 100)
+      symbol(zeros, 0, 0);
+    else if (zeros <= 255)
+      symbol(105, static_cast<unsigned>(zeros), 8);
+    else
+      symbol(106, static_cast<unsigned>(zeros), 16);
+  };
+  int zeros = 0;
+  for (int16_t c : coefficients) {
+    if (c == 0) {
+      if (zeros == 0xFFFF) {
+        flush(zeros);
+        zeros = 0;
+      }
+      ++zeros;
+      continue;
+    }
+    flush(zeros);
+    zeros = 0;
+    symbol(180 + c, 0, 0);
+  }
+  flush(zeros);
+  if (pending > 0) put((1u << (8 - pending)) - 1, 8 - pending);
+  std::vector<uint8_t> coded(static_cast<size_t>(size));
+  int bytes = 0;
+  ASSERT_EQ(compress_block(coded.data(), static_cast<int>(coded.size()), &bytes, coefficients.data(), size, 74, 100, table),
+            0);
+  coded.resize(static_cast<size_t>(bytes));
+  EXPECT_EQ(coded, expected);
   std::free(table);
   std::free(bits);
   std::free(values);

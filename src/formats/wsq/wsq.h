@@ -157,6 +157,10 @@ void variance(QUANT_VALS* quant_vals, const Q_TREE* q_tree, int q_treelen, const
 // every subband with a bin width, subband after subband (*osip: std::malloc).
 int wsq_quantize(int16_t** osip, int* ocmp_siz, QUANT_VALS* quant_vals, const Q_TREE* q_tree, int q_treelen,
                  const float* fip, int width, int height);
+// wsq_quantize with the given kernels for the coefficient loop (Scalar when
+// they are not available); all give the same coefficients.
+int wsq_quantize_using(WsqKernels kernels, int16_t** osip, int* ocmp_siz, QUANT_VALS* quant_vals, const Q_TREE* q_tree,
+                       int q_treelen, const float* fip, int width, int height);
 void quant_block_sizes(int* oqsize1, int* oqsize2, int* oqsize3, const QUANT_VALS* quant_vals,
                        const W_TREE* w_tree, int w_treelen, const Q_TREE* q_tree, int q_treelen);
 

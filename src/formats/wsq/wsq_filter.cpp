@@ -192,7 +192,9 @@ struct LineBlock {
   // ext rows (n + 2 * kPad) from samples mirror(j) of part [offset, offset + len).
   template <typename T>
   void Extend(T* ext, int offset, int len, Ext left, Ext right) const {
+    const int done = lines == kLanes && sampleStep == 1 ? ExtendRows(ext, offset, len) : 0;
     for (int j = -kPad; j < len + kPad; ++j) {
+      if (j == 0 && done > 0) j = done;  // the inner samples are in place
       const int m = (j >= 0 && j < len) ? j : MirrorIndex(j, len, left, right);
       const float* src = first + static_cast<size_t>(offset + m) * sampleStep;
       T* row = ext + static_cast<size_t>(j + kPad) * kLanes;
@@ -206,7 +208,7 @@ struct LineBlock {
   }
   // Stores out (n rows of kLanes) back into the lines.
   void Store(const float* out) const {
-    for (int j = 0; j < n; ++j) {
+    for (int j = lines == kLanes && sampleStep == 1 ? StoreRows(out) : 0; j < n; ++j) {
       float* dst = first + static_cast<size_t>(j) * sampleStep;
       const float* row = out + static_cast<size_t>(j) * kLanes;
       if (lines == kLanes && lineStep == 1) {
@@ -216,6 +218,63 @@ struct LineBlock {
       for (int l = 0; l < lines; ++l) dst[l * lineStep] = row[l];
     }
   }
+
+#if defined(__SSE2__)
+  // Full blocks of rows: samples 0 .. 4 m - 1 of part [offset, offset + len)
+  // into ext, four samples of four lines at a time turned into four ext rows.
+  // Returns 4 m, the samples copied.
+  template <typename T>
+  int ExtendRows(T* ext, int offset, int len) const {
+    const int end = len & ~3;
+    for (int j = 0; j < end; j += 4) {
+      T* row = ext + static_cast<size_t>(j + kPad) * kLanes;
+      for (int l = 0; l < kLanes; l += 4) {
+        const float* src = first + static_cast<size_t>(l) * lineStep + offset + j;
+        __m128 a = _mm_loadu_ps(src);
+        __m128 b = _mm_loadu_ps(src + lineStep);
+        __m128 c = _mm_loadu_ps(src + 2 * lineStep);
+        __m128 d = _mm_loadu_ps(src + 3 * lineStep);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        Put(row + l, a);
+        Put(row + kLanes + l, b);
+        Put(row + 2 * kLanes + l, c);
+        Put(row + 3 * kLanes + l, d);
+      }
+    }
+    return end;
+  }
+  static void Put(float* dst, __m128 v) { _mm_storeu_ps(dst, v); }
+  static void Put(double* dst, __m128 v) {
+    _mm_storeu_pd(dst, _mm_cvtps_pd(v));
+    _mm_storeu_pd(dst + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+  }
+  // The transpose of ExtendRows for Store: returns the samples stored.
+  int StoreRows(const float* out) const {
+    const int end = n & ~3;
+    for (int j = 0; j < end; j += 4) {
+      const float* row = out + static_cast<size_t>(j) * kLanes;
+      for (int l = 0; l < kLanes; l += 4) {
+        __m128 a = _mm_loadu_ps(row + l);
+        __m128 b = _mm_loadu_ps(row + kLanes + l);
+        __m128 c = _mm_loadu_ps(row + 2 * kLanes + l);
+        __m128 d = _mm_loadu_ps(row + 3 * kLanes + l);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        float* dst = first + static_cast<size_t>(l) * lineStep + j;
+        _mm_storeu_ps(dst, a);
+        _mm_storeu_ps(dst + lineStep, b);
+        _mm_storeu_ps(dst + 2 * lineStep, c);
+        _mm_storeu_ps(dst + 3 * lineStep, d);
+      }
+    }
+    return end;
+  }
+#else
+  template <typename T>
+  int ExtendRows(T*, int, int) const {
+    return 0;
+  }
+  int StoreRows(const float*) const { return 0; }
+#endif
 };
 
 // Buffers of the passes over a tree.

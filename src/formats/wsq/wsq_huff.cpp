@@ -1,16 +1,34 @@
 // Entropy coding of quantised coefficients: the symbol alphabet, Huffman
 // tables built from symbol counts (the JPEG procedure with its 16-bit length
 // limit), and the packed, byte-stuffed block data.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "src/formats/wsq/wsq.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kSymbols = MAX_HUFFCOUNTS_WSQ + 1;  // 256 real symbols and a reserved one
 constexpr int kMaxCodeSize = 32;
+
+// Index of the first non-zero coefficient of sip[i .. count), or count.
+int NextNonZero(const int16_t* sip, int i, int count) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= count; i += 8) {
+    const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sip + i)), zero));
+    if (zeros != 0xFFFF) return i + __builtin_ctz(~zeros & 0xFFFF) / 2;
+  }
+#endif
+  while (i < count && sip[i] == 0) ++i;
+  return i;
+}
 
 // Calls emit(symbol, extra, extraBits) for the symbols of a block: zero runs
 // (1..100 plain, 105/106 with 8/16 extra bits), coefficients within
@@ -30,11 +48,18 @@ void ForEachSymbol(const int16_t* sip, int count, int maxCoeff, int maxZRun, Emi
   for (int i = 0; i < count; ++i) {
     const int pix = sip[i];
     if (pix == 0) {
-      if (zeros == 0xFFFF) {
-        run(zeros);
-        zeros = 0;
+      // The whole run at once; a run longer than 0xFFFF goes out in pieces of 0xFFFF.
+      const int end = NextNonZero(sip, i, count);
+      for (int left = end - i; left > 0;) {
+        if (zeros == 0xFFFF) {
+          run(zeros);
+          zeros = 0;
+        }
+        const int take = std::min(left, 0xFFFF - zeros);
+        zeros += take;
+        left -= take;
       }
-      ++zeros;
+      i = end - 1;
       continue;
     }
     if (zeros > 0) {
