@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "include/orvimage.h"
-#include "src/api/frame.h"
+#include "src/api/export_frame.h"
 #include "src/image/dib_image.h"
 #include "tests/support/sha256.h"
 #include "tests/support/test_image.h"
@@ -40,12 +40,12 @@ void AddStore(Sha256& sha, HandleRecord* h) {
 std::string LoadAndReadBack(int width, int height, int bitCount) {
   const size_t bytes = static_cast<size_t>(width) * height * (bitCount / 8);
   Sha256 sha;
-  TestHandle h;
+  orvtest::Handle h;
   for (const uint32_t seed : {1u, 2u}) {
     const std::vector<uint8_t> pixels = Bytes(bytes, seed + static_cast<uint32_t>(width * 131 + height));
     AddInt(sha, OrvLoadRaw(h.h, pixels.data(), width, height, bitCount));
     AddStore(sha, h.h);
-    sha.Update(ImageBytes(h.h));
+    sha.Update(orvtest::PixelsOf(h.h));
   }
   return sha.Hex();
 }
@@ -84,7 +84,7 @@ TEST(BuffersDigest, ReadBackOfEveryStoredDepth) {
   Sha256 sha;
   for (const int bitCount : {1, 4, 8, 15, 16, 24, 32})
     for (const int width : {1, 3, 5, 17}) {
-      TestHandle h;
+      orvtest::Handle h;
       CDibImage* image = ImageOf(h.h);
       image->Create(width, 3, bitCount, 1);
       const std::vector<uint8_t> fill = Bytes(image->header->biSizeImage, static_cast<uint32_t>(bitCount * 100 + width));
@@ -100,7 +100,7 @@ TEST(BuffersDigest, ReadBackOfEveryStoredDepth) {
 
 // Arguments OrvLoadRaw refuses leave the image as it was.
 TEST(BuffersDigest, RefusedLoadsKeepTheImage) {
-  TestHandle h;
+  orvtest::Handle h;
   const std::vector<uint8_t> pixels = Bytes(5 * 4 * 3, 9);
   ASSERT_EQ(OrvLoadRaw(h.h, pixels.data(), 5, 4, 24), StatusOk);
   Sha256 sha;
@@ -110,7 +110,7 @@ TEST(BuffersDigest, RefusedLoadsKeepTheImage) {
     AddStore(sha, h.h);
   }
   AddInt(sha, OrvLoadRaw(h.h, nullptr, 5, 4, 24));
-  sha.Update(ImageBytes(h.h));
+  sha.Update(orvtest::PixelsOf(h.h));
   EXPECT_EQ(sha.Hex(), "dea14fa000aa6d4aaa04d46a9ae47a23f9e5de03acc274c89f4ef9627686bff4");
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "include/orvimage.h"
-#include "src/api/frame.h"
+#include "src/api/export_frame.h"
 #include "src/image/dib_image.h"
 #include "src/token/token_face.h"
 #include "src/token/token_face_maker.h"
@@ -92,10 +92,10 @@ const Mode kModes[] = {{128, 128, 128, 0}, {255, 10, 60, 2}, {7, 7, 7, 1}};
 void AddTokens(Sha256& sha, const Size& size, const int32_t eyes[4], int32_t e, const std::vector<uint8_t>& grey,
                const std::vector<uint8_t>& colour, bool addSize) {
   for (const int bitCount : {8, 24}) {
-    TestHandle source;
+    orvtest::Handle source;
     EXPECT_EQ(OrvLoadRaw(source.h, (bitCount == 8 ? grey : colour).data(), size.w, size.h, bitCount), StatusOk);
     for (const Mode& m : kModes) {
-      TestHandle target;
+      orvtest::Handle target;
       AddInt(sha, OrvGetTokenImage(source.h, eyes, target.h, e, m.r, m.g, m.b, m.mode));
       if (addSize) {
         uint32_t w = 0, h = 0, bits = 0;
@@ -106,7 +106,7 @@ void AddTokens(Sha256& sha, const Size& size, const int32_t eyes[4], int32_t e, 
         AddInt(sha, h);
         AddInt(sha, bits);
       }
-      sha.Update(ImageBytes(target.h));
+      sha.Update(orvtest::PixelsOf(target.h));
     }
   }
 }
@@ -190,20 +190,20 @@ TEST(TokenDigest, SourcesWithoutATokenLeaveTheTarget) {
   const int32_t eyes[4] = {10, 10, 30, 12};
   Sha256 sha;
   for (const int bitCount : {1, 4, 16, 32}) {
-    TestHandle source;
-    TestHandle target;
+    orvtest::Handle source;
+    orvtest::Handle target;
     ImageOf(source.h)->Create(40, 30, bitCount, 1);
     const std::vector<uint8_t> before = Source(7, 5, 3);
     ASSERT_EQ(OrvLoadRaw(target.h, before.data(), 7, 5, 24), StatusOk);
     AddInt(sha, OrvGetTokenImage(source.h, eyes, target.h, 20, 1, 2, 3, 0));
-    sha.Update(ImageBytes(target.h));
+    sha.Update(orvtest::PixelsOf(target.h));
   }
-  TestHandle oneRow;
-  TestHandle target;
+  orvtest::Handle oneRow;
+  orvtest::Handle target;
   const std::vector<uint8_t> row = Source(50, 1, 1);
   ASSERT_EQ(OrvLoadRaw(oneRow.h, row.data(), 50, 1, 8), StatusOk);
   AddInt(sha, OrvGetTokenImage(oneRow.h, eyes, target.h, 20, 1, 1, 1, 0));
-  sha.Update(ImageBytes(target.h));
+  sha.Update(orvtest::PixelsOf(target.h));
   ExpectDigest("other depths", sha.Hex());
 }
 
