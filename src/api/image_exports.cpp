@@ -104,18 +104,10 @@ ORV_API uint32_t ORV_CALL OrvGetImageBuffer(HandleRecord* h, DataBlob* output) {
     const int64_t height = image->GetHeight();
     const int64_t bytesPerPixel = bitCount < 8 ? 0 : BytesPerPixel(bitCount);
     const int64_t rowBytes = bytesPerPixel * width;
-    const int64_t stride = ((rowBytes + 3) / 4) * 4;
     const uint32_t r = OrvBlobAllocate(output, static_cast<uint32_t>(rowBytes * height));
     if (IsFailure(r)) return r;
-    const auto* bits = static_cast<const uint8_t*>(lent.v.parray->pvData);
-    if (rowBytes > 0 && bytesPerPixel == 3) {
-      // Output row i from memory row height - 1 - i.
-      SwapRedBlueRows(output->data, static_cast<ptrdiff_t>(rowBytes), bits + (height - 1) * stride,
-                      -static_cast<ptrdiff_t>(stride), static_cast<size_t>(width), static_cast<size_t>(height), false);
-      return StatusOk;
-    }
-    for (int64_t i = 0; i < height && rowBytes > 0; ++i)
-      std::memcpy(output->data + i * rowBytes, bits + (height - 1 - i) * stride, static_cast<size_t>(rowBytes));
+    CopyTopDownRows(output->data, static_cast<const uint8_t*>(lent.v.parray->pvData), static_cast<size_t>(width),
+                    static_cast<size_t>(height), static_cast<size_t>(bytesPerPixel));
     return StatusOk;
   });
 }

@@ -114,6 +114,18 @@ void SwapRedBlueRows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrd
   if (stream) FinishStreaming();
 }
 
+void CopyTopDownRows(uint8_t* dst, const uint8_t* store, size_t count, size_t rows, size_t bytesPerPixel) {
+  const size_t rowBytes = bytesPerPixel * count;
+  const size_t stride = (rowBytes + 3) / 4 * 4;
+  if (rowBytes == 0 || rows == 0) return;
+  const uint8_t* bottom = store + (rows - 1) * stride;  // the top row
+  if (bytesPerPixel == 3) {
+    SwapRedBlueRows(dst, static_cast<ptrdiff_t>(rowBytes), bottom, -static_cast<ptrdiff_t>(stride), count, rows, false);
+    return;
+  }
+  for (size_t i = 0; i < rows; ++i) std::memcpy(dst + i * rowBytes, bottom - i * stride, rowBytes);
+}
+
 std::vector<SwapRedBlueKernel> SwapRedBlueKernels() {
   std::vector<SwapRedBlueKernel> kernels{{"plain", SwapRedBluePlainForm}};
 #ifdef ORV_HAVE_SIMD_SWAP

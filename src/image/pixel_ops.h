@@ -15,6 +15,13 @@
 void SwapRedBlueRows(uint8_t* dst, ptrdiff_t dstStride, const uint8_t* src, ptrdiff_t srcStride, size_t count,
                      size_t rows, bool streamLarge);
 
+// Copies a bottom-up store of rows rows of count pixels of bytesPerPixel
+// bytes (each row padded to a multiple of 4 bytes) to dst as top-down rows
+// without padding, count x bytesPerPixel bytes each; 3-byte pixels become
+// R, G, B. dst must hold rows x count x bytesPerPixel bytes and not overlap
+// the store.
+void CopyTopDownRows(uint8_t* dst, const uint8_t* store, size_t count, size_t rows, size_t bytesPerPixel);
+
 // Every form of the swap that this CPU can run, the plain one first, so that
 // tests can hold them against each other. stream: store past the caches
 // (the caller then runs SwapRedBlueRows's closing fence; tests need none).

@@ -65,4 +65,27 @@ TEST(SwapRedBlue, RowsMatchRowByRowSwaps) {
     }
 }
 
+TEST(CopyTopDownRows, GivesTheStoreTopRowFirstWithoutPadding) {
+  struct Case {
+    size_t count, bytesPerPixel;
+  };
+  // Row lengths with 3, 2, 0 and 0 bytes of padding; 3-byte pixels swapped.
+  for (const Case& c : {Case{3, 1}, Case{5, 2}, Case{4, 3}, Case{2, 4}}) {
+    const size_t rows = 3;
+    const size_t rowBytes = c.count * c.bytesPerPixel;
+    const size_t stride = (rowBytes + 3) / 4 * 4;
+    const std::vector<uint8_t> store = Noise(stride * rows);
+    std::vector<uint8_t> expected;
+    for (size_t row = rows; row-- > 0;) {
+      const uint8_t* from = store.data() + row * stride;
+      for (size_t x = 0; x < c.count; ++x)
+        for (size_t b = 0; b < c.bytesPerPixel; ++b)
+          expected.push_back(from[x * c.bytesPerPixel + (c.bytesPerPixel == 3 ? 2 - b : b)]);
+    }
+    std::vector<uint8_t> out(rowBytes * rows, 0xEE);
+    CopyTopDownRows(out.data(), store.data(), c.count, rows, c.bytesPerPixel);
+    EXPECT_EQ(out, expected) << c.count << " x " << c.bytesPerPixel;
+  }
+}
+
 }  // namespace
