@@ -44,17 +44,7 @@ double RowMean(const CDibImage& image, int y) {
   return sum / image.GetWidth();
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    path = std::filesystem::temp_directory_path() / ("orv_wsq_" + std::to_string(std::rand()) + "_" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(path);
-  }
-  ~TempFolder() { std::filesystem::remove_all(path); }
-  std::string File(const std::string& name) const { return (path / name).string(); }
-  std::filesystem::path path;
-};
+using orvtest::TempDir;
 
 // MarkedPrint through CDibImage's memory writer at ratio 15.
 std::vector<uint8_t> MarkedStream() {
@@ -100,7 +90,7 @@ TEST(WsqImage, FailedReadsLeaveTheImage) {
 }
 
 TEST(WsqImage, ReadsFiles) {
-  TempFolder folder;
+  TempDir folder;
   const GreyImage marked = MarkedPrint();
   const wsq_test::Encoded e = wsq_test::Encode(marked, 15.0f);
   ASSERT_EQ(e.code, 0);
@@ -184,7 +174,7 @@ TEST(WsqImage, WriterFailures) {
   EXPECT_FALSE(image.WriteWsqMemory(&out, &size, 50.01f));
   EXPECT_EQ(size, 0);
   EXPECT_FALSE(image.WriteWsqMemory(&out, nullptr, 0.99f));
-  TempFolder folder;
+  TempDir folder;
   EXPECT_EQ(image.WriteWsqFile(folder.File("bad.wsq").c_str(), 0.99f), 0);
   EXPECT_FALSE(std::filesystem::exists(folder.File("bad.wsq")));
   EXPECT_EQ(image.WriteWsqFile(folder.File("no/such/folder.wsq").c_str(), 15.0f), 0);
@@ -238,7 +228,7 @@ TEST_F(WsqExports, MemoryWriter) {
 }
 
 TEST_F(WsqExports, FileWriter) {
-  TempFolder folder;
+  TempDir folder;
   const std::string path = folder.File("out.wsq");
   ASSERT_EQ(OrvWriteWsqFileA(handle, path.c_str(), 15.0f), StatusOk);
   EXPECT_EQ(wsq_test::ReadBytes(path), expected);

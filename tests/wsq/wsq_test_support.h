@@ -6,22 +6,19 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/formats/wsq/wsq.h"
+#include "tests/support/peer_decode.h"
 #include "tests/support/test_files.h"
 
 namespace wsq_test {
 
 inline std::string CorpusPath(const std::string& name) { return orvtest::CorpusDir() + "/wsq/" + name; }
 
-inline std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using orvtest::ReadBytes;
 
 struct GreyImage {
   int width = 0;
@@ -32,12 +29,13 @@ struct GreyImage {
 // The corpus's real 500 x 500 print (binary PGM); empty when absent.
 inline GreyImage RealPrint() {
   GreyImage image;
-  const std::vector<uint8_t> pgm = ReadBytes(CorpusPath("nbis-finger_500x500.pgm"));
-  const std::string header = "P5\n500 500\n255\n";
-  if (pgm.size() != header.size() + 250000 || !std::equal(header.begin(), header.end(), pgm.begin())) return image;
+  orvtest::Pnm pgm;
+  if (!orvtest::ReadPnm(CorpusPath("nbis-finger_500x500.pgm"), &pgm) || pgm.width != 500 || pgm.height != 500 ||
+      pgm.channels != 1)
+    return image;
   image.width = 500;
   image.height = 500;
-  image.pixels.assign(pgm.begin() + static_cast<long>(header.size()), pgm.end());
+  image.pixels = std::move(pgm.pixels);
   return image;
 }
 
