@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "include/orvimage.h"
-#include "src/formats/jpu.h"
+#include "src/formats/roi/jpu.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "src/formats/tiff_client.h"
+#include "src/formats/tiff/tiff_client.h"
 #include "src/image/dib_image.h"
 
 #if defined(ORV_HAVE_GIFLIB)

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "src/formats/jpu.h"
+#include "src/formats/roi/jpu.h"
 #include "src/image/dib_image.h"
 #include "tests/support/sha256.h"
 #include "tests/support/test_files.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "include/orvimage.h"
-#include "src/formats/jpeg2000_glue.h"
-#include "src/formats/jpeg2000_limits.h"
+#include "src/formats/jpeg2000/jpeg2000_glue.h"
+#include "src/formats/jpeg2000/jpeg2000_limits.h"
 #include "tests/formats/jpeg2000_test_support.h"
 #include "tests/support/hostile_jpeg2000.h"
 

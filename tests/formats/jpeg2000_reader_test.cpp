@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "src/formats/jpeg2000_glue.h"
+#include "src/formats/jpeg2000/jpeg2000_glue.h"
 #include "tests/formats/jpeg2000_test_support.h"
 
 // After the platform header: lcms2 defines TRUE and FALSE as macros.

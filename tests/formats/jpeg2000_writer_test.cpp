@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "src/formats/jpeg2000_options.h"
+#include "src/formats/jpeg2000/jpeg2000_options.h"
 #include "tests/formats/jpeg2000_test_support.h"
 
 using namespace jp2test;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "src/formats/jpeg_glue.h"
-#include "src/formats/jpu.h"
-#include "src/formats/roi_search.h"
+#include "src/formats/jpeg/jpeg_glue.h"
+#include "src/formats/roi/jpu.h"
+#include "src/formats/roi/roi_search.h"
 #include "src/image/dib_image.h"
 #include "tests/formats/image_test_files.h"
 #include "tests/support/test_common.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "src/formats/tiff_client.h"
+#include "src/formats/tiff/tiff_client.h"
 #include "src/image/dib_image.h"
 #include "tests/formats/format_peers.h"
 

@@ -4,7 +4,7 @@
 // the JFIF segment.
 #include <cstdio>
 
-#include "src/formats/jpeg_glue.h"
+#include "src/formats/jpeg/jpeg_glue.h"
 #include "src/image/dib_image.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "src/formats/jpu.h"
-#include "src/formats/roi_search.h"
+#include "src/formats/roi/jpu.h"
+#include "src/formats/roi/roi_search.h"
 #include "src/image/dib_image.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "src/formats/jpeg2000_glue.h"
-#include "src/formats/jpeg2000_marks.h"
-#include "src/formats/jpeg2000_options.h"
+#include "src/formats/jpeg2000/jpeg2000_glue.h"
+#include "src/formats/jpeg2000/jpeg2000_marks.h"
+#include "src/formats/jpeg2000/jpeg2000_options.h"
 #include "src/image/dib_image.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // into RGB as 24 bits (rows decoded as B, G, R straight into the store).
 #include <cstdio>
 
-#include "src/formats/jpeg_glue.h"
+#include "src/formats/jpeg/jpeg_glue.h"
 #include "src/formats/read_limits.h"
 #include "src/image/dib_image.h"
 

@@ -1,4 +1,4 @@
-#include "src/formats/jpeg_glue.h"
+#include "src/formats/jpeg/jpeg_glue.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "src/formats/jpeg2000_glue.h"
+#include "src/formats/jpeg2000/jpeg2000_glue.h"
 
 #include "src/formats/byte_order.h"
-#include "src/formats/jpeg2000_limits.h"
+#include "src/formats/jpeg2000/jpeg2000_limits.h"
 
 #include <algorithm>
 #include <cstdio>

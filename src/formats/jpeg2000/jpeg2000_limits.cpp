@@ -1,4 +1,4 @@
-#include "src/formats/jpeg2000_limits.h"
+#include "src/formats/jpeg2000/jpeg2000_limits.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "src/formats/jpeg2000_marks.h"
+#include "src/formats/jpeg2000/jpeg2000_marks.h"
 
 struct Jpeg2000Options {
   bool hasRate = false;

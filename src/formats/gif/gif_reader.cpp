@@ -1,5 +1,5 @@
 // GIF reading into a 24-bit image of the logical screen (gif_decoder.h).
-#include "src/formats/gif_decoder.h"
+#include "src/formats/gif/gif_decoder.h"
 #include <cstring>
 
 #include "src/image/dib_image.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "src/formats/byte_order.h"
-#include "src/formats/jpeg2000_glue.h"
-#include "src/formats/jpeg2000_marks.h"
+#include "src/formats/jpeg2000/jpeg2000_glue.h"
+#include "src/formats/jpeg2000/jpeg2000_marks.h"
 #include "src/formats/whole_file.h"
 #include "src/image/dib_image.h"
 

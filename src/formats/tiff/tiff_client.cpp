@@ -1,4 +1,4 @@
-#include "src/formats/tiff_client.h"
+#include "src/formats/tiff/tiff_client.h"
 
 #include <cstdio>
 #include <cstdlib>

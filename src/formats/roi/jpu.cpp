@@ -1,13 +1,13 @@
 // JPU's codec operations, the quantisation-table helpers and the image
 // buffer helpers of the region-of-interest token.
-#include "src/formats/jpu.h"
+#include "src/formats/roi/jpu.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "src/formats/jpeg_glue.h"
+#include "src/formats/jpeg/jpeg_glue.h"
 
 namespace {
 

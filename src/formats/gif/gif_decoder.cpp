@@ -1,4 +1,4 @@
-#include "src/formats/gif_decoder.h"
+#include "src/formats/gif/gif_decoder.h"
 
 #include <algorithm>
 #include <cstring>

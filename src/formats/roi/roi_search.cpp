@@ -1,4 +1,4 @@
-#include "src/formats/roi_search.h"
+#include "src/formats/roi/roi_search.h"
 
 #include <cmath>
 

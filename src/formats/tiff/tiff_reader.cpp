@@ -7,7 +7,7 @@
 #include <new>
 
 #include "src/formats/read_limits.h"
-#include "src/formats/tiff_client.h"
+#include "src/formats/tiff/tiff_client.h"
 #include "src/image/dib_image.h"
 #include "src/platform/file_descriptor.h"
 
