@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 
+#include "fuzz/image_touch.h"
 #include "include/orvimage.h"
 
 namespace {
@@ -104,8 +105,7 @@ void TouchPixels(HandleRecord* h, DataBlob* out = nullptr) {
   const Shape s = ShapeOf(h);
   if (OrvGetImageBuffer(h, &pixels) == StatusOk) {
     Check(static_cast<uint64_t>(pixels.length) == uint64_t{s.width} * s.height * (s.bitCount / 8));
-    volatile uint8_t sum = 0;
-    for (int32_t i = 0; i < pixels.length; ++i) sum = static_cast<uint8_t>(sum + pixels.data[i]);
+    TouchBytes(pixels.data, static_cast<size_t>(pixels.length));
   }
   if (out != nullptr)
     *out = pixels;
