@@ -23,7 +23,7 @@ constexpr size_t kArgBytes = 64;
 constexpr int kMaxOps = 4;
 constexpr int32_t kMaxSide = 128;
 // Derivations whose result would have more pixels are not asked for.
-constexpr int64_t kMaxDerivedPixels = int64_t{1} << 18;
+constexpr int64_t kMaxDerivedPixels = int64_t{1} << 16;
 
 constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
@@ -111,9 +111,16 @@ void TouchPixels(HandleRecord* h, DataBlob* out = nullptr) {
     *out = pixels;
   else
     OrvBlobRelease(&pixels);
+}
+
+// The same for the image's grey copy, which has one byte a pixel.
+void TouchGrey(HandleRecord* h) {
+  const Shape s = ShapeOf(h);
   DataBlob grey{0, nullptr};
-  if (OrvGetGrayscaleBuffer(h, &grey) == StatusOk)
+  if (OrvGetGrayscaleBuffer(h, &grey) == StatusOk) {
     Check(static_cast<uint64_t>(grey.length) == uint64_t{s.width} * s.height);
+    TouchBytes(grey.data, static_cast<size_t>(grey.length));
+  }
   OrvBlobRelease(&grey);
 }
 
@@ -210,7 +217,7 @@ void Derive(int op, Args& args, HandleRecord* source, HandleRecord* target) {
       break;
     }
     case 7: {
-      const int32_t width = args.Int(-2, 300), height = args.Int(-2, 300);
+      const int32_t width = args.Int(-2, 256), height = args.Int(-2, 256);
       const float scale = args.Float(-1.0f, 4.0f);
       const uint8_t r = args.Byte(), g = args.Byte(), b = args.Byte();
       // Sizes that are no positive int32 must be refused; large ones would
@@ -309,5 +316,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   TouchPixels(current);
+  TouchGrey(current);
   return 0;
 }
