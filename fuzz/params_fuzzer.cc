@@ -21,7 +21,7 @@ namespace {
 
 constexpr size_t kArgBytes = 64;
 constexpr int kMaxOps = 4;
-constexpr int32_t kMaxSide = 128;
+constexpr int32_t kMaxSide = 96;
 // Derivations whose result would have more pixels are not asked for.
 constexpr int64_t kMaxDerivedPixels = int64_t{1} << 16;
 
