@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "fuzz/image_touch.h"
 #include "include/orvimage.h"
@@ -207,10 +208,12 @@ void Derive(int op, Args& args, HandleRecord* source, HandleRecord* target) {
       const int32_t e = args.Int(-2, 64);
       const uint8_t r = args.Byte(), g = args.Byte(), b = args.Byte();
       const int32_t mode = args.Int(-1, 3);
+      // Of the large eye distances only the largest is asked for: its token
+      // is too large and must be refused.
       if (e >= 1 && e <= 64) {
         expectWidth = 4 * int64_t{e};
         expectHeight = static_cast<int64_t>(16.0 * e / 3.0 + 0.5);
-      } else if (!(e == kIntMax || e < 1)) {
+      } else if (e > 64 && e != kIntMax) {
         return;
       }
       status = OrvGetTokenImage(source, eyes, target, e, r, g, b, mode);
@@ -239,9 +242,8 @@ void Derive(int op, Args& args, HandleRecord* source, HandleRecord* target) {
       break;
     }
     case 9: {
-      const int32_t side = static_cast<int32_t>(kMaxSide);
-      const int32_t left = args.Int(-side, 2 * side), top = args.Int(-side, 2 * side);
-      const int32_t right = args.Int(-side, 2 * side), bottom = args.Int(-side, 2 * side);
+      const int32_t left = args.Int(-kMaxSide, 2 * kMaxSide), top = args.Int(-kMaxSide, 2 * kMaxSide);
+      const int32_t right = args.Int(-kMaxSide, 2 * kMaxSide), bottom = args.Int(-kMaxSide, 2 * kMaxSide);
       const int64_t width = int64_t{right} - left + 1, height = int64_t{bottom} - top + 1;
       if (width >= 1 && height >= 1 && width <= kIntMax && height <= kIntMax) {
         if (!Small(width * height)) return;
@@ -288,15 +290,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t width = 1 + args.Byte() % kMaxSide;
   const int32_t height = (flags & 2) != 0 ? static_cast<int32_t>(std::lround(4.0 * width / 3.0))
                                           : 1 + args.Byte() % kMaxSide;
-  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * (bitCount / 8);
-  auto* raw = static_cast<uint8_t*>(std::malloc(bytes));
-  if (raw == nullptr) return 0;
-  for (size_t i = 0; i < bytes; ++i)
+  std::vector<uint8_t> raw(static_cast<size_t>(width) * static_cast<size_t>(height) * (bitCount / 8));
+  for (size_t i = 0; i < raw.size(); ++i)
     raw[i] = pixelCount > 0 ? pixelBytes[i % pixelCount] : static_cast<uint8_t>(i * 7);
   Image first, second;
-  const uint32_t loaded = OrvLoadRaw(first.h, raw, width, height, bitCount);
-  std::free(raw);
-  Check(loaded == StatusOk);
+  Check(OrvLoadRaw(first.h, raw.data(), width, height, bitCount) == StatusOk);
 
   // Each operation: a selector byte (operation, whether the result replaces
   // the current image, whether source and target are one handle), then its
