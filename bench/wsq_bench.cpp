@@ -15,9 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include <jpeglib.h>
-
+// The Win32 stand-ins (through wsq.h) declare TRUE and FALSE as constants,
+// which jpeglib.h's macros must not rename: they come first.
 #include "src/formats/wsq/wsq.h"
+
+#include <jpeglib.h>
 
 namespace {
 

@@ -5,14 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/image_touch.h"
 #include "src/image/dib_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > (size_t{1} << 18)) return 0;
   CDibImage image;
-  if (image.ReadJpeg2000Memory(data, static_cast<int32_t>(size)) == 0) return 0;
-  volatile uint8_t sum = 0;
-  const size_t bytes = static_cast<size_t>(image.Stride()) * static_cast<size_t>(image.GetHeight());
-  for (size_t i = 0; i < bytes; ++i) sum = static_cast<uint8_t>(sum + image.bits[i]);
+  if (image.ReadJpeg2000Memory(data, static_cast<int32_t>(size)) != 0) TouchImage(image);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fuzz/image_touch.h"
 #include "include/orvimage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OrvReadImageMemory(h, &input);
   DataBlob pixels{0, nullptr};
   if (OrvGetImageBuffer(h, &pixels) == StatusOk) {
-    volatile uint8_t sum = 0;
-    for (int32_t i = 0; i < pixels.length; ++i) sum = static_cast<uint8_t>(sum + pixels.data[i]);
+    TouchBytes(pixels.data, static_cast<size_t>(pixels.length));
     OrvBlobRelease(&pixels);
   }
   OrvDestroyImageHandle(h);

@@ -2,6 +2,7 @@
 // pixel of the result.
 #include <cstdint>
 
+#include "fuzz/image_touch.h"
 #include "src/image/dib_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -12,8 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (...) {
     return 0;  // an image too large to allocate
   }
-  const size_t bytes = static_cast<size_t>(image.Stride()) * static_cast<size_t>(image.GetHeight());
-  volatile uint8_t sum = 0;
-  for (size_t i = 0; i < bytes; ++i) sum = static_cast<uint8_t>(sum + image.bits[i]);
+  TouchImage(image);
   return 0;
 }

@@ -6,18 +6,24 @@
 
 #include "src/image/dib_image.h"
 
-// Largest pixel store a reader creates. Fuzzing builds use a smaller bound so
-// that a header declaring a huge picture cannot exhaust the fuzzer's memory.
+// Largest pixel store a reader creates, and most pixels an image it reads
+// may declare. Fuzzing builds use far smaller bounds, which also cap the WSQ
+// and JPEG 2000 decoders there: a header declaring a huge picture would only
+// exhaust the fuzzer's memory and slow its search down.
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 constexpr int64_t kMaxReadStoreBytes = int64_t{1} << 28;
+constexpr int64_t kMaxReadPixels = int64_t{1} << 22;
 #else
 constexpr int64_t kMaxReadStoreBytes = INT32_MAX;
+constexpr int64_t kMaxReadPixels = int64_t{INT32_MAX} * INT32_MAX;  // only the store bounds it
 #endif
 
-// True when a width x height image of this bit count has a store of at most
-// kMaxReadStoreBytes; width and height must be at least 1.
+// True when a width x height image of this bit count has at most
+// kMaxReadPixels pixels and a store of at most kMaxReadStoreBytes; width and
+// height must be at least 1.
 [[nodiscard]] inline bool StoreFits(int64_t width, int64_t height, int32_t bitCount) {
   if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX) return false;
+  if (width * height > kMaxReadPixels) return false;
   const int64_t stride = StrideFor(width, bitCount);  // at most 4 x 2^31 + 3
   return stride <= kMaxReadStoreBytes / height;
 }

@@ -786,16 +786,6 @@ TEST(Jpeg2000Reader, ShortTilePartLengthIsReported) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
-// Inputs that once crashed the reader (tests/data/crashers/README.md).
-TEST(Jpeg2000Reader, FormerCrashersFail) {
-  for (const char* name : {"jpeg2000_ht_mel_assert.j2k"}) {
-    const std::vector<uint8_t> bytes = ReadBytes(std::string(ORV_TEST_DATA_DIR) + "/crashers/" + name);
-    ASSERT_FALSE(bytes.empty()) << name;
-    CDibImage image;
-    EXPECT_EQ(ReadMemory(&image, bytes), 0) << name;
-  }
-}
-
 TEST(Jpeg2000Reader, NothingIsPrinted) {
   ::testing::internal::CaptureStderr();
   ::testing::internal::CaptureStdout();

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "src/formats/read_limits.h"
+
 struct OpjImageDeleter {
   void operator()(opj_image_t* image) const noexcept { opj_image_destroy(image); }
 };
@@ -18,8 +20,13 @@ using OpjImage = std::unique_ptr<opj_image_t, OpjImageDeleter>;
 
 // Most samples, summed over all components, a decode may declare; larger
 // declared images are refused before OpenJPEG allocates anything for them
-// (it holds every sample as 32 bits).
+// (it holds every sample as 32 bits). Fuzzing builds use the readers' pixel
+// bound.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr uint64_t kMaxDecodedSamples = kMaxReadPixels;
+#else
 constexpr uint64_t kMaxDecodedSamples = uint64_t{1} << 27;
+#endif
 
 // Most tile-components (tiles times components) a decode may declare:
 // OpenJPEG lays out every one of them, about a kilobyte each, when it

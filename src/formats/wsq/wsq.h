@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "src/formats/read_limits.h"
+
 // Marker codes.
 constexpr uint16_t SOI_WSQ = 0xFFA0;
 constexpr uint16_t EOI_WSQ = 0xFFA1;
@@ -121,7 +123,12 @@ template <typename T>
 using WsqMallocPtr = std::unique_ptr<T, WsqFree>;
 
 // Largest image the decoder builds (pixels); bigger frames fail to decode.
+// Fuzzing builds use the readers' pixel bound.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr int64_t kWsqMaxDecodePixels = kMaxReadPixels;
+#else
 constexpr int64_t kWsqMaxDecodePixels = int64_t{1} << 27;
+#endif
 
 // ---- Encoder entry -----------------------------------------------------------
 // Encodes height x width 8-bit grey pixels (rows top-down, packed) at
