@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-// Largest file read whole: the largest memory input, whose length is an
-// int32_t.
-constexpr size_t kMaxWholeFileBytes = INT32_MAX;
+#include "src/formats/read_limits.h"
 
 // Reads file from its current position to its end into *bytes. It reads in
 // chunks, so that a stream that cannot tell its size is read too. False,

@@ -18,16 +18,6 @@ struct OpjImageDeleter {
 };
 using OpjImage = std::unique_ptr<opj_image_t, OpjImageDeleter>;
 
-// Most samples, summed over all components, a decode may declare; larger
-// declared images are refused before OpenJPEG allocates anything for them
-// (it holds every sample as 32 bits). Fuzzing builds use the readers' pixel
-// bound.
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-constexpr uint64_t kMaxDecodedSamples = kMaxReadPixels;
-#else
-constexpr uint64_t kMaxDecodedSamples = uint64_t{1} << 27;
-#endif
-
 // Most tile-components (tiles times components) a decode may declare:
 // OpenJPEG lays out every one of them, about a kilobyte each, when it
 // reads the main header. Enough for four components in the most tiles a

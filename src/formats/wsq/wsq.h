@@ -122,14 +122,6 @@ struct WsqFree {
 template <typename T>
 using WsqMallocPtr = std::unique_ptr<T, WsqFree>;
 
-// Largest image the decoder builds (pixels); bigger frames fail to decode.
-// Fuzzing builds use the readers' pixel bound.
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-constexpr int64_t kWsqMaxDecodePixels = kMaxReadPixels;
-#else
-constexpr int64_t kWsqMaxDecodePixels = int64_t{1} << 27;
-#endif
-
 // ---- Encoder entry -----------------------------------------------------------
 // Encodes height x width 8-bit grey pixels (rows top-down, packed) at
 // compression ratio 1.0..50.0 (target bit rate 11.25 / ratio). Width and
