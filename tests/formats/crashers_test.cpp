@@ -85,7 +85,7 @@ TEST_P(Crashers, ReadGivesTheExpectedStatus) {
   ASSERT_TRUE(StatusNamed(row.status, &expected)) << "unknown status name '" << row.status << "'";
   std::vector<uint8_t> bytes = orvtest::ReadBytes(kCrashersDir + "/" + row.file);
   ASSERT_FALSE(bytes.empty()) << row.file;
-  TestHandle image;
+  orvtest::Handle image;
   DataBlob input{static_cast<int32_t>(bytes.size()), bytes.data()};
   EXPECT_EQ(OrvReadImageMemory(image.h, &input), expected);
 }
