@@ -5,15 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "include/orvimage.h"
+#include "fuzz/fuzz_harness.h"
 
 namespace {
-
-struct Image {
-  HandleRecord* h = nullptr;
-  Image() { OrvCreateImageHandle(&h); }
-  ~Image() { OrvDestroyImageHandle(h); }
-};
 
 // Images above this many pixels are read but not written back: the writers
 // would only repeat the same work at a large size.
@@ -23,7 +17,7 @@ constexpr uint64_t kMaxWrittenPixels = uint64_t{1} << 22;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > (1u << 20)) return 0;
-  Image source;
+  FuzzImage source;
   DataBlob input{static_cast<int32_t>(size), const_cast<uint8_t*>(data)};
   if (OrvReadImageMemory(source.h, &input) != StatusOk) return 0;
   uint32_t width = 0, height = 0;
@@ -33,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   DataBlob bmp{0, nullptr};
   if (OrvWriteBitmapMemory(source.h, &bmp) == StatusOk) {
-    Image back;
+    FuzzImage back;
     if (OrvReadImageMemory(back.h, &bmp) != StatusOk) std::abort();
     DataBlob a{0, nullptr}, b{0, nullptr};
     if (OrvGetImageBuffer(source.h, &a) == StatusOk && OrvGetImageBuffer(back.h, &b) == StatusOk &&
@@ -45,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   DataBlob jpeg{0, nullptr};
   if (OrvWriteJpegMemory(source.h, &jpeg, static_cast<int32_t>(data[0]) - 20) == StatusOk) {
-    Image back;
+    FuzzImage back;
     if (OrvReadImageMemory(back.h, &jpeg) != StatusOk) std::abort();
     OrvBlobRelease(&jpeg);
   }

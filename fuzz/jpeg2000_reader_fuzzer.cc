@@ -5,12 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/image_touch.h"
-#include "src/image/dib_image.h"
+#include "fuzz/fuzz_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0 || size > (size_t{1} << 18)) return 0;
-  CDibImage image;
-  if (image.ReadJpeg2000Memory(data, static_cast<int32_t>(size)) != 0) TouchImage(image);
-  return 0;
+  return FuzzReader(data, size, size_t{1} << 18, [](CDibImage& image, const uint8_t* bytes, size_t n) {
+    return image.ReadJpeg2000Memory(bytes, static_cast<int32_t>(n)) != 0;
+  });
 }

@@ -15,8 +15,7 @@
 #include <limits>
 #include <vector>
 
-#include "fuzz/image_touch.h"
-#include "include/orvimage.h"
+#include "fuzz/fuzz_harness.h"
 
 namespace {
 
@@ -70,16 +69,6 @@ class Args {
  private:
   const uint8_t* data_;
   size_t size_;
-};
-
-struct Image {
-  HandleRecord* h = nullptr;
-  Image() {
-    if (OrvCreateImageHandle(&h) != StatusOk) std::abort();
-  }
-  ~Image() { OrvDestroyImageHandle(h); }
-  Image(const Image&) = delete;
-  Image& operator=(const Image&) = delete;
 };
 
 struct Shape {
@@ -139,7 +128,7 @@ bool SamePixels(HandleRecord* a, HandleRecord* b) {
 // A written stream reads back at source's size; exact asks for its pixels.
 // bitCount 0 accepts any depth. The blob is released.
 void ReadBack(HandleRecord* source, DataBlob* stream, uint32_t bitCount, bool exact) {
-  Image back;
+  FuzzImage back;
   Check(OrvReadImageMemory(back.h, stream) == StatusOk);
   OrvBlobRelease(stream);
   const Shape s = ShapeOf(source), b = ShapeOf(back.h);
@@ -293,7 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> raw(static_cast<size_t>(width) * static_cast<size_t>(height) * (bitCount / 8));
   for (size_t i = 0; i < raw.size(); ++i)
     raw[i] = pixelCount > 0 ? pixelBytes[i % pixelCount] : static_cast<uint8_t>(i * 7);
-  Image first, second;
+  FuzzImage first, second;
   Check(OrvLoadRaw(first.h, raw.data(), width, height, bitCount) == StatusOk);
 
   // Each operation: a selector byte (operation, whether the result replaces

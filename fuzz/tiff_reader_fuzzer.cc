@@ -1,19 +1,13 @@
 // The TIFF memory reader on a fresh image, over any input.
 #include <cstddef>
 #include <cstdint>
-#include <new>
 
-#include "fuzz/image_touch.h"
-#include "src/image/dib_image.h"
+#include "fuzz/fuzz_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Small inputs: compressed strips of a larger input can legitimately
   // expand past the fuzzer's memory limit.
-  if (size == 0 || size > (1u << 18)) return 0;
-  CDibImage image;
-  try {
-    if (image.ReadTiff(nullptr, nullptr, data, static_cast<int32_t>(size)) != 0) TouchImage(image);
-  } catch (const std::bad_alloc&) {
-  }
-  return 0;
+  return FuzzReader(data, size, size_t{1} << 18, [](CDibImage& image, const uint8_t* bytes, size_t n) {
+    return image.ReadTiff(nullptr, nullptr, bytes, static_cast<int32_t>(n)) != 0;
+  });
 }
