@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "src/formats/wsq/wsq.h"
+#include "src/platform/large_block.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ int wsq_encode_1(uint8_t* pixels, int freeInput, int height, int width, float ra
   WsqWorkArea& work = workArea != nullptr ? *workArea : local;
 
   const int count = width * height;
-  WsqMallocPtr<float> fdata(static_cast<float*>(std::malloc(sizeof(float) * static_cast<size_t>(count))));
+  WsqMallocPtr<float> fdata(static_cast<float*>(AllocateLargeBlock(sizeof(float) * static_cast<size_t>(count))));
   if (fdata == nullptr) {
     std::fprintf(stderr, "ERROR : wsq_encode_1 : malloc : fdata\n");
     return -10;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "src/formats/wsq/wsq.h"
+#include "src/platform/large_block.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -523,13 +524,14 @@ template <typename RowOp, typename ColumnOp>
 bool TransformTree(float* fdata, int width, int height, const W_TREE* w_tree, bool forward, RowOp&& rows,
                    ColumnOp&& columns) {
   std::unique_ptr<Strips> strips;
-  std::unique_ptr<float[]> scratch;
   try {
     strips = std::make_unique<Strips>(width);
-    scratch.reset(new float[static_cast<size_t>(width) * static_cast<size_t>(height)]);
   } catch (const std::bad_alloc&) {
     return false;
   }
+  const WsqMallocPtr<float> scratch(
+      static_cast<float*>(AllocateLargeBlock(sizeof(float) * static_cast<size_t>(width) * static_cast<size_t>(height))));
+  if (scratch == nullptr) return false;
   const auto stride = static_cast<size_t>(width);
   for (int i = 0; i < W_TREELEN; ++i) {
     const W_TREE& w = w_tree[forward ? i : W_TREELEN - 1 - i];
