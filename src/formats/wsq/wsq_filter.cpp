@@ -344,25 +344,27 @@ struct LineBlock {
 #if defined(__SSE2__)
   // Full blocks: samples 0 .. 4 m - 1 of part [offset, offset + len) into
   // ext, four samples of four lines at a time turned into four ext rows.
-  // Returns 4 m, the samples copied.
+  // Returns 4 m, the samples copied. Spans of kSpan samples, four lines at a
+  // time across each: with a stride of a multiple of 4 KB all the lines map
+  // to the same cache sets, and sixteen at once would evict each other.
   template <typename T>
   int ExtendRows(T* ext, int offset, int len) const {
     const int end = len & ~3;
-    for (int j = 0; j < end; j += 4) {
-      T* row = ext + static_cast<size_t>(j + kPad) * kLanes;
-      for (int l = 0; l < kLanes; l += 4) {
-        const float* from = src + static_cast<size_t>(l) * stride + offset + j;
-        __m128 a = _mm_loadu_ps(from);
-        __m128 b = _mm_loadu_ps(from + stride);
-        __m128 c = _mm_loadu_ps(from + 2 * stride);
-        __m128 d = _mm_loadu_ps(from + 3 * stride);
-        _MM_TRANSPOSE4_PS(a, b, c, d);
-        Put(row + l, a);
-        Put(row + kLanes + l, b);
-        Put(row + 2 * kLanes + l, c);
-        Put(row + 3 * kLanes + l, d);
-      }
-    }
+    for (int span = 0; span < end; span += kSpan)
+      for (int l = 0; l < kLanes; l += 4)
+        for (int j = span; j < std::min(end, span + kSpan); j += 4) {
+          T* row = ext + static_cast<size_t>(j + kPad) * kLanes;
+          const float* from = src + static_cast<size_t>(l) * stride + offset + j;
+          __m128 a = _mm_loadu_ps(from);
+          __m128 b = _mm_loadu_ps(from + stride);
+          __m128 c = _mm_loadu_ps(from + 2 * stride);
+          __m128 d = _mm_loadu_ps(from + 3 * stride);
+          _MM_TRANSPOSE4_PS(a, b, c, d);
+          Put(row + l, a);
+          Put(row + kLanes + l, b);
+          Put(row + 2 * kLanes + l, c);
+          Put(row + 3 * kLanes + l, d);
+        }
     return end;
   }
   static void Put(float* to, __m128 v) { _mm_storeu_ps(to, v); }
@@ -373,23 +375,24 @@ struct LineBlock {
   // The transpose of ExtendRows for Store: returns the samples stored.
   int StoreRows(const float* out) const {
     const int end = n & ~3;
-    for (int j = 0; j < end; j += 4) {
-      const float* row = out + static_cast<size_t>(j) * kLanes;
-      for (int l = 0; l < kLanes; l += 4) {
-        __m128 a = _mm_loadu_ps(row + l);
-        __m128 b = _mm_loadu_ps(row + kLanes + l);
-        __m128 c = _mm_loadu_ps(row + 2 * kLanes + l);
-        __m128 d = _mm_loadu_ps(row + 3 * kLanes + l);
-        _MM_TRANSPOSE4_PS(a, b, c, d);
-        float* to = dst + static_cast<size_t>(l) * stride + j;
-        _mm_storeu_ps(to, a);
-        _mm_storeu_ps(to + stride, b);
-        _mm_storeu_ps(to + 2 * stride, c);
-        _mm_storeu_ps(to + 3 * stride, d);
-      }
-    }
+    for (int span = 0; span < end; span += kSpan)
+      for (int l = 0; l < kLanes; l += 4)
+        for (int j = span; j < std::min(end, span + kSpan); j += 4) {
+          const float* row = out + static_cast<size_t>(j) * kLanes;
+          __m128 a = _mm_loadu_ps(row + l);
+          __m128 b = _mm_loadu_ps(row + kLanes + l);
+          __m128 c = _mm_loadu_ps(row + 2 * kLanes + l);
+          __m128 d = _mm_loadu_ps(row + 3 * kLanes + l);
+          _MM_TRANSPOSE4_PS(a, b, c, d);
+          float* to = dst + static_cast<size_t>(l) * stride + j;
+          _mm_storeu_ps(to, a);
+          _mm_storeu_ps(to + stride, b);
+          _mm_storeu_ps(to + 2 * stride, c);
+          _mm_storeu_ps(to + 3 * stride, d);
+        }
     return end;
   }
+  static constexpr int kSpan = 128;  // samples a span of ExtendRows and StoreRows
 #else
   template <typename T>
   int ExtendRows(T*, int, int) const {
