@@ -49,13 +49,16 @@ TEST(WsqFilterBank, ReconstructsWithoutQuantisation) {
 // Every kernel set the build and processor have gives the plain C++ bits, on
 // sizes below, at and around the 16-line blocks, with values far apart in
 // size, zeros, a subnormal, infinities and not-a-number among the samples.
+// The widths also run the column passes through their wide blocks, narrow
+// blocks and last columns, and the row blocks through several spans.
 TEST(WsqFilterBank, KernelSetsAgree) {
   std::mt19937 random(11);
   std::uniform_real_distribution<float> sample(-128.0f, 128.0f);
   const DTT_TABLE dtt = SynthesisFromAnalysis();
   const WsqKernels others[] = {WsqKernels::Best, WsqKernels::Sse2, WsqKernels::Avx2};
   const std::vector<std::pair<int, int>> sizes = {{1, 1},  {2, 3},   {15, 17}, {16, 16},  {17, 15},
-                                                  {33, 2}, {65, 65}, {97, 71}, {250, 130}, {1, 40}};
+                                                  {33, 2}, {65, 65}, {97, 71}, {250, 130}, {1, 40},
+                                                  {40, 1}, {301, 3}, {519, 37}, {1024, 20}};
   for (const auto& [width, height] : sizes) {
     std::vector<float> original(static_cast<size_t>(width) * height);
     for (float& v : original) v = sample(random);
