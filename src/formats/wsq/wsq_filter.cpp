@@ -470,12 +470,13 @@ void AnalyseColumnsOf(const float* src, float* dst, size_t stride, const W_TREE&
   if (n < 1 || node.lenx < 1) return;
   const int nl = (n + 1) / 2;
   const int nh = n / 2;
+  constexpr Ext whole = Ext::Whole;
   const float* rows[9];
   for (int i = 0; i < nl; ++i) {
-    for (int k = 0; k < 9; ++k) rows[k] = RowOf(src, stride, node, MirrorIndex(2 * i - 4 + k, n, Ext::Whole, Ext::Whole));
+    for (int k = 0; k < 9; ++k) rows[k] = RowOf(src, stride, node, MirrorIndex(2 * i - 4 + k, n, whole, whole));
     Kernels::template AnalyseColumns<9>(rows, lo, RowOf(dst, stride, node, (inv != 0 ? nh : 0) + i), node.lenx);
     if (i >= nh) continue;
-    for (int k = 0; k < 7; ++k) rows[k] = RowOf(src, stride, node, MirrorIndex(2 * i - 2 + k, n, Ext::Whole, Ext::Whole));
+    for (int k = 0; k < 7; ++k) rows[k] = RowOf(src, stride, node, MirrorIndex(2 * i - 2 + k, n, whole, whole));
     Kernels::template AnalyseColumns<7>(rows, hi, RowOf(dst, stride, node, (inv != 0 ? 0 : nl) + i), node.lenx);
   }
 }
@@ -532,8 +533,8 @@ bool TransformTree(float* fdata, int width, int height, const W_TREE* w_tree, bo
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const WsqMallocPtr<float> scratch(
-      static_cast<float*>(AllocateLargeBlock(sizeof(float) * static_cast<size_t>(width) * static_cast<size_t>(height))));
+  const size_t planeSize = sizeof(float) * static_cast<size_t>(width) * static_cast<size_t>(height);
+  const WsqMallocPtr<float> scratch(static_cast<float*>(AllocateLargeBlock(planeSize)));
   if (scratch == nullptr) return false;
   const auto stride = static_cast<size_t>(width);
   for (int i = 0; i < W_TREELEN; ++i) {
@@ -612,7 +613,9 @@ int Reconstruct(float* fdata, int width, int height, const W_TREE* w_tree, int w
   if (!TreeFits(w_tree, w_treelen, width, height)) return -96;
   const bool done = TransformTree(
       fdata, width, height, w_tree, false,
-      [&](const LineBlock& block, int inv, Strips& s) { SynthesiseBlock<Kernels>(block, s, dtt->lofilt, dtt->hifilt, inv); },
+      [&](const LineBlock& block, int inv, Strips& s) {
+        SynthesiseBlock<Kernels>(block, s, dtt->lofilt, dtt->hifilt, inv);
+      },
       [&](const float* src, float* dst, size_t stride, const W_TREE& node, int inv) {
         SynthesiseColumnsOf<Kernels>(src, dst, stride, node, dtt->lofilt, dtt->hifilt, inv);
       });
