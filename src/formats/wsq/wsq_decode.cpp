@@ -564,7 +564,8 @@ int DecodeInto(const uint8_t* idata, int ilen, WsqDecodeContext* ctx, int* oheig
   if (int r = DecodeBlocks(in, ctx, width, height, qdata.get(), &filled); r != 0) return r;
   ctx->coefficient_count = filled;
 
-  WsqMallocPtr<float> fdata(static_cast<float*>(AllocateLargeBlock(count * sizeof(float))));
+  // The coefficients' plane and the filter bank's scratch plane.
+  WsqMallocPtr<float> fdata(static_cast<float*>(AllocateLargeBlock(2 * wsq_plane_bytes(width, height))));
   if (fdata == nullptr) {
     std::fprintf(stderr, "ERROR : wsq_decode_mem : malloc : fdata\n");
     return -21;
@@ -575,7 +576,10 @@ int DecodeInto(const uint8_t* idata, int ilen, WsqDecodeContext* ctx, int* oheig
     *ctx->coefficients_out = qdata.release();
   else
     qdata.reset();
-  if (int r = wsq_reconstruct(fdata.get(), width, height, ctx->w_tree, W_TREELEN, &ctx->dtt); r != 0) return r;
+  if (int r = wsq_reconstruct_using(WsqKernels::Best, fdata.get(), width, height, ctx->w_tree, W_TREELEN, &ctx->dtt,
+                                    fdata.get() + count);
+      r != 0)
+    return r;
 
   auto* out = static_cast<uint8_t*>(AllocateLargeBlock(count));
   if (out == nullptr) {

@@ -522,26 +522,30 @@ void ForEachRowBlock(const float* src, float* dst, size_t stride, const W_TREE& 
 // columns, backward nodes 19..0, columns then rows: rows(block, inv, strips)
 // filters a block of rows, columns(src, dst, stride, node, inv) a node's
 // columns. The first pass of a node goes from fdata into a scratch plane of
-// its size and the second back, so that no pass reads what it has written.
-// False when the buffers cannot be allocated.
+// its size (the caller's, or one allocated here when it is null) and the
+// second back, so that no pass reads what it has written. False when the
+// buffers cannot be allocated.
 template <typename RowOp, typename ColumnOp>
-bool TransformTree(float* fdata, int width, int height, const W_TREE* w_tree, bool forward, RowOp&& rows,
-                   ColumnOp&& columns) {
+bool TransformTree(float* fdata, float* scratch, int width, int height, const W_TREE* w_tree, bool forward,
+                   RowOp&& rows, ColumnOp&& columns) {
   std::unique_ptr<Strips> strips;
   try {
     strips = std::make_unique<Strips>(width);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const size_t planeSize = sizeof(float) * static_cast<size_t>(width) * static_cast<size_t>(height);
-  const WsqMallocPtr<float> scratch(static_cast<float*>(AllocateLargeBlock(planeSize)));
-  if (scratch == nullptr) return false;
+  WsqMallocPtr<float> own;
+  if (scratch == nullptr) {
+    own.reset(static_cast<float*>(AllocateLargeBlock(wsq_plane_bytes(width, height))));
+    if (own == nullptr) return false;
+    scratch = own.get();
+  }
   const auto stride = static_cast<size_t>(width);
   for (int i = 0; i < W_TREELEN; ++i) {
     const W_TREE& w = w_tree[forward ? i : W_TREELEN - 1 - i];
     for (int pass = 0; pass < 2; ++pass) {
-      const float* src = pass == 0 ? fdata : scratch.get();
-      float* dst = pass == 0 ? scratch.get() : fdata;
+      const float* src = pass == 0 ? fdata : scratch;
+      float* dst = pass == 0 ? scratch : fdata;
       if ((pass == 0) == forward)
         ForEachRowBlock(src, dst, stride, w, [&](const LineBlock& block) { rows(block, w.inv_rw, *strips); });
       else
@@ -585,14 +589,14 @@ void conv_img_2_flt(float* fip, float* m_shift, float* r_scale, const uint8_t* d
 namespace {
 
 template <typename Kernels>
-int Decompose(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen, const double* hifilt, int hisz,
+int Decompose(float* fdata, float* scratch, int width, int height, const W_TREE* w_tree, int w_treelen, const double* hifilt, int hisz,
               const double* lofilt, int losz) {
   if (hisz != 7 || losz != 9 || !TreeFits(w_tree, w_treelen, width, height)) {
     std::fprintf(stderr, "ERROR : wsq_decompose : unsupported filters or tree\n");
     return -1;
   }
   const bool done = TransformTree(
-      fdata, width, height, w_tree, true,
+      fdata, scratch, width, height, w_tree, true,
       [&](const LineBlock& block, int inv, Strips& s) { AnalyseBlock<Kernels>(block, s, lofilt, hifilt, inv); },
       [&](const float* src, float* dst, size_t stride, const W_TREE& node, int inv) {
         AnalyseColumnsOf<Kernels>(src, dst, stride, node, lofilt, hifilt, inv);
@@ -605,14 +609,14 @@ int Decompose(float* fdata, int width, int height, const W_TREE* w_tree, int w_t
 }
 
 template <typename Kernels>
-int Reconstruct(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen, const DTT_TABLE* dtt) {
+int Reconstruct(float* fdata, float* scratch, int width, int height, const W_TREE* w_tree, int w_treelen, const DTT_TABLE* dtt) {
   if (dtt == nullptr || dtt->defined == 0) {
     std::fprintf(stderr, "ERROR: wsq_reconstruct : Transform Table Not Defined\n");
     return -95;
   }
   if (!TreeFits(w_tree, w_treelen, width, height)) return -96;
   const bool done = TransformTree(
-      fdata, width, height, w_tree, false,
+      fdata, scratch, width, height, w_tree, false,
       [&](const LineBlock& block, int inv, Strips& s) {
         SynthesiseBlock<Kernels>(block, s, dtt->lofilt, dtt->hifilt, inv);
       },
@@ -659,16 +663,16 @@ WsqKernels Resolved(WsqKernels kernels) {
 }  // namespace
 
 int wsq_decompose_using(WsqKernels kernels, float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen,
-                        const double* hifilt, int hisz, const double* lofilt, int losz) {
+                        const double* hifilt, int hisz, const double* lofilt, int losz, float* scratch) {
   switch (Resolved(kernels)) {
 #if defined(WSQ_AVX2_KERNELS)
     case WsqKernels::Avx2:
-      return Decompose<Avx2Kernels>(fdata, width, height, w_tree, w_treelen, hifilt, hisz, lofilt, losz);
+      return Decompose<Avx2Kernels>(fdata, scratch, width, height, w_tree, w_treelen, hifilt, hisz, lofilt, losz);
 #endif
     case WsqKernels::Sse2:
-      return Decompose<SimdKernels>(fdata, width, height, w_tree, w_treelen, hifilt, hisz, lofilt, losz);
+      return Decompose<SimdKernels>(fdata, scratch, width, height, w_tree, w_treelen, hifilt, hisz, lofilt, losz);
     default:
-      return Decompose<ScalarKernels>(fdata, width, height, w_tree, w_treelen, hifilt, hisz, lofilt, losz);
+      return Decompose<ScalarKernels>(fdata, scratch, width, height, w_tree, w_treelen, hifilt, hisz, lofilt, losz);
   }
 }
 
@@ -695,16 +699,16 @@ void build_synthesis_filters(DTT_TABLE* dtt, const float* lowHalf, const float* 
 }
 
 int wsq_reconstruct_using(WsqKernels kernels, float* fdata, int width, int height, const W_TREE* w_tree,
-                          int w_treelen, const DTT_TABLE* dtt) {
+                          int w_treelen, const DTT_TABLE* dtt, float* scratch) {
   switch (Resolved(kernels)) {
 #if defined(WSQ_AVX2_KERNELS)
     case WsqKernels::Avx2:
-      return Reconstruct<Avx2Kernels>(fdata, width, height, w_tree, w_treelen, dtt);
+      return Reconstruct<Avx2Kernels>(fdata, scratch, width, height, w_tree, w_treelen, dtt);
 #endif
     case WsqKernels::Sse2:
-      return Reconstruct<SimdKernels>(fdata, width, height, w_tree, w_treelen, dtt);
+      return Reconstruct<SimdKernels>(fdata, scratch, width, height, w_tree, w_treelen, dtt);
     default:
-      return Reconstruct<ScalarKernels>(fdata, width, height, w_tree, w_treelen, dtt);
+      return Reconstruct<ScalarKernels>(fdata, scratch, width, height, w_tree, w_treelen, dtt);
   }
 }
 
