@@ -80,18 +80,22 @@ struct ScalarKernels {
     }
   }
 
-  // Column passes, one output row at a time from whole input rows: column c
-  // of out from column c of rows[k], the steps of AnalyseRow and
-  // SynthesiseRow per column.
+  // Column passes, one output row at a time from whole input rows (in
+  // double for the analysis): column c of out from column c of rows[k], the
+  // steps of AnalyseRow and SynthesiseRow per column.
   template <int Taps>
-  static void AnalyseColumns(const float* const* rows, const double* taps, float* out, int count) {
+  static void AnalyseColumns(const double* const* rows, const double* taps, float* out, int count) {
     for (int c = 0; c < count; ++c) out[c] = AnalyseColumn<Taps>(rows, taps, c);
   }
   template <int Taps>
-  static float AnalyseColumn(const float* const* rows, const double* taps, int c) {
-    float acc = static_cast<float>(taps[0] * static_cast<double>(rows[0][c]));
-    for (int k = 1; k < Taps; ++k) acc = static_cast<float>(acc + taps[k] * static_cast<double>(rows[k][c]));
+  static float AnalyseColumn(const double* const* rows, const double* taps, int c) {
+    float acc = static_cast<float>(taps[0] * rows[0][c]);
+    for (int k = 1; k < Taps; ++k) acc = static_cast<float>(acc + taps[k] * rows[k][c]);
     return acc;
+  }
+  // to[c] = from[c] in double, for the analysis rows.
+  static void Widen(const float* from, double* to, int count) {
+    for (int c = 0; c < count; ++c) to[c] = from[c];
   }
   static void SynthesiseColumns(const float* const* low, const float* g0, int lowTaps, const float* const* high,
                                 const float* g1, int highTaps, float* out, int count) {
@@ -151,25 +155,30 @@ struct SimdKernels {
   // Column passes: Pairs (analysis) or Quads (synthesis) registers of
   // columns from c on, wide blocks first, the last columns as ScalarKernels.
   template <int Taps, int Pairs>
-  static void AnalyseColumnBlock(const float* const* rows, const double* taps, float* out, int c) {
+  static void AnalyseColumnBlock(const double* const* rows, const double* taps, float* out, int c) {
     __m128d acc[Pairs];
     const __m128d t0 = _mm_set1_pd(taps[0]);
-    for (int g = 0; g < Pairs; ++g)
-      acc[g] = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(t0, LoadTwo(rows[0] + c + 2 * g))));
+    for (int g = 0; g < Pairs; ++g) acc[g] = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(t0, _mm_loadu_pd(rows[0] + c + 2 * g))));
     for (int k = 1; k < Taps; ++k) {
       const __m128d t = _mm_set1_pd(taps[k]);
-      const float* row = rows[k] + c;
+      const double* row = rows[k] + c;
       for (int g = 0; g < Pairs; ++g)
-        acc[g] = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(acc[g], _mm_mul_pd(t, LoadTwo(row + 2 * g)))));
+        acc[g] = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(acc[g], _mm_mul_pd(t, _mm_loadu_pd(row + 2 * g)))));
     }
     for (int g = 0; g < Pairs; ++g)
       _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c + 2 * g), _mm_castps_si128(_mm_cvtpd_ps(acc[g])));
   }
-  static __m128d LoadTwo(const float* p) {
-    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+  static void Widen(const float* from, double* to, int count) {
+    int c = 0;
+    for (; c + 4 <= count; c += 4) {
+      const __m128 v = _mm_loadu_ps(from + c);
+      _mm_storeu_pd(to + c, _mm_cvtps_pd(v));
+      _mm_storeu_pd(to + c + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+    }
+    for (; c < count; ++c) to[c] = from[c];
   }
   template <int Taps>
-  static void AnalyseColumns(const float* const* rows, const double* taps, float* out, int count) {
+  static void AnalyseColumns(const double* const* rows, const double* taps, float* out, int count) {
     int c = 0;
     for (; c + 16 <= count; c += 16) AnalyseColumnBlock<Taps, 8>(rows, taps, out, c);
     for (; c + 2 <= count; c += 2) AnalyseColumnBlock<Taps, 1>(rows, taps, out, c);
@@ -258,23 +267,27 @@ struct Avx2Kernels {
   // Column passes: Quads (analysis) or Octets (synthesis) registers of
   // columns from c on, wide blocks first, the last columns as ScalarKernels.
   template <int Taps, int Quads>
-  __attribute__((target("avx2"))) static void AnalyseColumnBlock(const float* const* rows, const double* taps,
+  __attribute__((target("avx2"))) static void AnalyseColumnBlock(const double* const* rows, const double* taps,
                                                                  float* out, int c) {
     __m256d acc[Quads];
     const __m256d t0 = _mm256_set1_pd(taps[0]);
     for (int g = 0; g < Quads; ++g)
-      acc[g] = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(t0, _mm256_cvtps_pd(_mm_loadu_ps(rows[0] + c + 4 * g)))));
+      acc[g] = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(t0, _mm256_loadu_pd(rows[0] + c + 4 * g))));
     for (int k = 1; k < Taps; ++k) {
       const __m256d t = _mm256_set1_pd(taps[k]);
-      const float* row = rows[k] + c;
+      const double* row = rows[k] + c;
       for (int g = 0; g < Quads; ++g)
-        acc[g] = _mm256_cvtps_pd(
-            _mm256_cvtpd_ps(_mm256_add_pd(acc[g], _mm256_mul_pd(t, _mm256_cvtps_pd(_mm_loadu_ps(row + 4 * g))))));
+        acc[g] = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(acc[g], _mm256_mul_pd(t, _mm256_loadu_pd(row + 4 * g)))));
     }
     for (int g = 0; g < Quads; ++g) _mm_storeu_ps(out + c + 4 * g, _mm256_cvtpd_ps(acc[g]));
   }
+  __attribute__((target("avx2"))) static void Widen(const float* from, double* to, int count) {
+    int c = 0;
+    for (; c + 4 <= count; c += 4) _mm256_storeu_pd(to + c, _mm256_cvtps_pd(_mm_loadu_ps(from + c)));
+    for (; c < count; ++c) to[c] = from[c];
+  }
   template <int Taps>
-  __attribute__((target("avx2"))) static void AnalyseColumns(const float* const* rows, const double* taps, float* out,
+  __attribute__((target("avx2"))) static void AnalyseColumns(const double* const* rows, const double* taps, float* out,
                                                              int count) {
     int c = 0;
     for (; c + 32 <= count; c += 32) AnalyseColumnBlock<Taps, 8>(rows, taps, out, c);
@@ -402,15 +415,24 @@ struct LineBlock {
 #endif
 };
 
+// Rows of a column analysis in double, each converted once: row r in slot
+// r % kRingRows. The 9 rows an output needs are consecutive (mirrored rows
+// repeat rows within them), and each output pair moves them on by two.
+constexpr int kRingRows = 10;
+
 // Buffers of the passes over a tree.
 struct Strips {
   std::vector<double> ext;
   std::vector<float> extLow, extHigh, out;
+  std::vector<double> ring;
+  int ringRow[kRingRows];
   explicit Strips(int longest)  // samples of the longest row
       : ext(static_cast<size_t>(longest + 2 * kPad) * kLanes),
         extLow(static_cast<size_t>(longest + 2 * kPad) * kLanes),
         extHigh(static_cast<size_t>(longest + 2 * kPad) * kLanes),
-        out(static_cast<size_t>(longest) * kLanes) {}
+        out(static_cast<size_t>(longest) * kLanes),
+        ring(static_cast<size_t>(longest) * kRingRows),
+        ringRow{} {}
 };
 
 // The lines of block into their low bands ((n + 1) / 2) and high bands
@@ -465,19 +487,29 @@ T* RowOf(T* plane, size_t stride, const W_TREE& node, int r) {
 // needs, so the pass streams through rows instead of striding down columns.
 template <typename Kernels>
 void AnalyseColumnsOf(const float* src, float* dst, size_t stride, const W_TREE& node, const double* lo,
-                      const double* hi, int inv) {
+                      const double* hi, int inv, Strips& s) {
   const int n = node.leny;
-  if (n < 1 || node.lenx < 1) return;
+  const int width = node.lenx;
+  if (n < 1 || width < 1) return;
   const int nl = (n + 1) / 2;
   const int nh = n / 2;
-  constexpr Ext whole = Ext::Whole;
-  const float* rows[9];
+  std::fill(std::begin(s.ringRow), std::end(s.ringRow), -1);
+  auto row = [&](int q) -> const double* {
+    const int r = MirrorIndex(q, n, Ext::Whole, Ext::Whole);
+    double* slot = s.ring.data() + static_cast<size_t>(r % kRingRows) * width;
+    if (s.ringRow[r % kRingRows] != r) {
+      Kernels::Widen(RowOf(src, stride, node, r), slot, width);
+      s.ringRow[r % kRingRows] = r;
+    }
+    return slot;
+  };
+  const double* rows[9];
   for (int i = 0; i < nl; ++i) {
-    for (int k = 0; k < 9; ++k) rows[k] = RowOf(src, stride, node, MirrorIndex(2 * i - 4 + k, n, whole, whole));
-    Kernels::template AnalyseColumns<9>(rows, lo, RowOf(dst, stride, node, (inv != 0 ? nh : 0) + i), node.lenx);
+    for (int k = 0; k < 9; ++k) rows[k] = row(2 * i - 4 + k);
+    Kernels::template AnalyseColumns<9>(rows, lo, RowOf(dst, stride, node, (inv != 0 ? nh : 0) + i), width);
     if (i >= nh) continue;
-    for (int k = 0; k < 7; ++k) rows[k] = RowOf(src, stride, node, MirrorIndex(2 * i - 2 + k, n, whole, whole));
-    Kernels::template AnalyseColumns<7>(rows, hi, RowOf(dst, stride, node, (inv != 0 ? 0 : nl) + i), node.lenx);
+    for (int k = 0; k < 7; ++k) rows[k] = row(2 * i - 2 + k);
+    Kernels::template AnalyseColumns<7>(rows, hi, RowOf(dst, stride, node, (inv != 0 ? 0 : nl) + i), width);
   }
 }
 
@@ -520,7 +552,7 @@ void ForEachRowBlock(const float* src, float* dst, size_t stride, const W_TREE& 
 
 // Runs both passes of every node, forward (analysis) nodes 0..19, rows then
 // columns, backward nodes 19..0, columns then rows: rows(block, inv, strips)
-// filters a block of rows, columns(src, dst, stride, node, inv) a node's
+// filters a block of rows, columns(src, dst, stride, node, inv, strips) a node's
 // columns. The first pass of a node goes from fdata into a scratch plane of
 // its size (the caller's, or one allocated here when it is null) and the
 // second back, so that no pass reads what it has written. False when the
@@ -549,7 +581,7 @@ bool TransformTree(float* fdata, float* scratch, int width, int height, const W_
       if ((pass == 0) == forward)
         ForEachRowBlock(src, dst, stride, w, [&](const LineBlock& block) { rows(block, w.inv_rw, *strips); });
       else
-        columns(src, dst, stride, w, w.inv_cl);
+        columns(src, dst, stride, w, w.inv_cl, *strips);
     }
   }
   return true;
@@ -598,8 +630,8 @@ int Decompose(float* fdata, float* scratch, int width, int height, const W_TREE*
   const bool done = TransformTree(
       fdata, scratch, width, height, w_tree, true,
       [&](const LineBlock& block, int inv, Strips& s) { AnalyseBlock<Kernels>(block, s, lofilt, hifilt, inv); },
-      [&](const float* src, float* dst, size_t stride, const W_TREE& node, int inv) {
-        AnalyseColumnsOf<Kernels>(src, dst, stride, node, lofilt, hifilt, inv);
+      [&](const float* src, float* dst, size_t stride, const W_TREE& node, int inv, Strips& s) {
+        AnalyseColumnsOf<Kernels>(src, dst, stride, node, lofilt, hifilt, inv, s);
       });
   if (!done) {
     std::fprintf(stderr, "ERROR : wsq_decompose : malloc : line buffers\n");
@@ -620,7 +652,7 @@ int Reconstruct(float* fdata, float* scratch, int width, int height, const W_TRE
       [&](const LineBlock& block, int inv, Strips& s) {
         SynthesiseBlock<Kernels>(block, s, dtt->lofilt, dtt->hifilt, inv);
       },
-      [&](const float* src, float* dst, size_t stride, const W_TREE& node, int inv) {
+      [&](const float* src, float* dst, size_t stride, const W_TREE& node, int inv, Strips&) {
         SynthesiseColumnsOf<Kernels>(src, dst, stride, node, dtt->lofilt, dtt->hifilt, inv);
       });
   if (!done) {
