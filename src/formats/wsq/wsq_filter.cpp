@@ -290,7 +290,7 @@ struct Avx2Kernels {
   __attribute__((target("avx2"))) static void AnalyseColumns(const double* const* rows, const double* taps, float* out,
                                                              int count) {
     int c = 0;
-    for (; c + 32 <= count; c += 32) AnalyseColumnBlock<Taps, 8>(rows, taps, out, c);
+    for (; c + 64 <= count; c += 64) AnalyseColumnBlock<Taps, 16>(rows, taps, out, c);
     for (; c + 4 <= count; c += 4) AnalyseColumnBlock<Taps, 1>(rows, taps, out, c);
     for (; c < count; ++c) out[c] = ScalarKernels::AnalyseColumn<Taps>(rows, taps, c);
   }
