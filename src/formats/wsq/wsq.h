@@ -148,6 +148,9 @@ int wsq_decompose(float* fdata, int width, int height, const W_TREE* w_tree, int
 // give the same bits; tests compare them.
 enum class WsqKernels { Best, Scalar, Sse2, Avx2 };
 bool wsq_kernels_available(WsqKernels kernels);
+// conv_img_2_flt with the given kernels (AVX2 or plain C++).
+void conv_img_2_flt_using(WsqKernels kernels, float* fip, float* m_shift, float* r_scale, const uint8_t* data,
+                          int num_pix);
 // wsq_decompose with the given kernels (Scalar when they are not available).
 // scratch: a plane of width x height floats the passes may overwrite, or null
 // to have one allocated for the call. The codecs take it in one block with

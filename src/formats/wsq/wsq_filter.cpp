@@ -594,30 +594,6 @@ bool TreeFits(const W_TREE* w_tree, int w_treelen, int width, int height) {
 
 }  // namespace
 
-void conv_img_2_flt(float* fip, float* m_shift, float* r_scale, const uint8_t* data, int num_pix) {
-  uint64_t sum = 0;  // wide: a 32-bit sum overflows above about 16.8 million pixels
-  int low = 255;
-  int high = 0;
-  for (int i = 0; i < num_pix; ++i) {
-    sum += data[i];
-    low = std::min<int>(low, data[i]);
-    high = std::max<int>(high, data[i]);
-  }
-  const float mean = static_cast<float>(sum) / static_cast<float>(num_pix);
-  const float lowDiff = mean - static_cast<float>(low);
-  const float highDiff = static_cast<float>(high) - mean;
-  const float scale = (lowDiff >= highDiff ? lowDiff : highDiff) / 128.0f;
-  *m_shift = mean;
-  *r_scale = scale;
-  if (scale == 0.0f) {
-    // A flat image: every sample is 0 / 0. The not-a-number samples make every
-    // subband variance undefined, so no subband is coded.
-    std::fill(fip, fip + num_pix, std::numeric_limits<float>::quiet_NaN());
-    return;
-  }
-  for (int i = 0; i < num_pix; ++i) fip[i] = (static_cast<float>(data[i]) - mean) / scale;
-}
-
 namespace {
 
 template <typename Kernels>
@@ -747,4 +723,101 @@ int wsq_reconstruct_using(WsqKernels kernels, float* fdata, int width, int heigh
 int wsq_reconstruct(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen,
                     const DTT_TABLE* dtt) {
   return wsq_reconstruct_using(WsqKernels::Best, fdata, width, height, w_tree, w_treelen, dtt);
+}
+
+namespace {
+
+// Sum, least and greatest pixel.
+struct PixelStats {
+  uint64_t sum;  // wide: a 32-bit sum overflows above about 16.8 million pixels
+  int low, high;
+};
+
+PixelStats StatsPlain(const uint8_t* data, int count) {
+  PixelStats st{0, 255, 0};
+  for (int i = 0; i < count; ++i) {
+    st.sum += data[i];
+    st.low = std::min<int>(st.low, data[i]);
+    st.high = std::max<int>(st.high, data[i]);
+  }
+  return st;
+}
+
+void ConvertPlain(float* fip, const uint8_t* data, int count, float mean, float scale) {
+  for (int i = 0; i < count; ++i) fip[i] = (static_cast<float>(data[i]) - mean) / scale;
+}
+
+#if defined(WSQ_AVX2_KERNELS)
+// The same with AVX2: the integer results are exact, and each sample is one
+// float subtraction and one division, as in ConvertPlain.
+__attribute__((target("avx2"))) PixelStats StatsAvx2(const uint8_t* data, int count) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i sums = zero;
+  __m256i low = _mm256_set1_epi8(static_cast<char>(255));
+  __m256i high = zero;
+  int i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+    sums = _mm256_add_epi64(sums, _mm256_sad_epu8(v, zero));
+    low = _mm256_min_epu8(low, v);
+    high = _mm256_max_epu8(high, v);
+  }
+  alignas(32) uint64_t sumLanes[4];
+  alignas(32) uint8_t lowLanes[32], highLanes[32];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(sumLanes), sums);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lowLanes), low);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(highLanes), high);
+  PixelStats st = StatsPlain(data + i, count - i);
+  for (uint64_t lane : sumLanes) st.sum += lane;
+  for (int l = 0; l < 32; ++l) {
+    st.low = std::min<int>(st.low, lowLanes[l]);
+    st.high = std::max<int>(st.high, highLanes[l]);
+  }
+  return st;
+}
+
+__attribute__((target("avx2"))) void ConvertAvx2(float* fip, const uint8_t* data, int count, float mean,
+                                                 float scale) {
+  const __m256 m = _mm256_set1_ps(mean);
+  const __m256 s = _mm256_set1_ps(scale);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + i)));
+    _mm256_storeu_ps(fip + i, _mm256_div_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(v), m), s));
+  }
+  ConvertPlain(fip + i, data + i, count - i, mean, scale);
+}
+#endif
+
+}  // namespace
+
+void conv_img_2_flt_using(WsqKernels kernels, float* fip, float* m_shift, float* r_scale, const uint8_t* data,
+                          int num_pix) {
+#if defined(WSQ_AVX2_KERNELS)
+  const bool avx2 = Resolved(kernels) == WsqKernels::Avx2 && wsq_kernels_available(WsqKernels::Avx2);
+  const PixelStats st = avx2 ? StatsAvx2(data, num_pix) : StatsPlain(data, num_pix);
+#else
+  static_cast<void>(kernels);
+  const PixelStats st = StatsPlain(data, num_pix);
+#endif
+  const float mean = static_cast<float>(st.sum) / static_cast<float>(num_pix);
+  const float lowDiff = mean - static_cast<float>(st.low);
+  const float highDiff = static_cast<float>(st.high) - mean;
+  const float scale = (lowDiff >= highDiff ? lowDiff : highDiff) / 128.0f;
+  *m_shift = mean;
+  *r_scale = scale;
+  if (scale == 0.0f) {
+    // A flat image: every sample is 0 / 0. The not-a-number samples make every
+    // subband variance undefined, so no subband is coded.
+    std::fill(fip, fip + num_pix, std::numeric_limits<float>::quiet_NaN());
+    return;
+  }
+#if defined(WSQ_AVX2_KERNELS)
+  if (avx2) return ConvertAvx2(fip, data, num_pix, mean, scale);
+#endif
+  ConvertPlain(fip, data, num_pix, mean, scale);
+}
+
+void conv_img_2_flt(float* fip, float* m_shift, float* r_scale, const uint8_t* data, int num_pix) {
+  conv_img_2_flt_using(WsqKernels::Best, fip, m_shift, r_scale, data, num_pix);
 }
