@@ -49,13 +49,16 @@ TEST(WsqFilterBank, ReconstructsWithoutQuantisation) {
 // Every kernel set the build and processor have gives the plain C++ bits, on
 // sizes below, at and around the 16-line blocks, with values far apart in
 // size, zeros, a subnormal, infinities and not-a-number among the samples.
+// The widths also run the column passes through their wide blocks, narrow
+// blocks and last columns, and the row blocks through several spans.
 TEST(WsqFilterBank, KernelSetsAgree) {
   std::mt19937 random(11);
   std::uniform_real_distribution<float> sample(-128.0f, 128.0f);
   const DTT_TABLE dtt = SynthesisFromAnalysis();
   const WsqKernels others[] = {WsqKernels::Best, WsqKernels::Sse2, WsqKernels::Avx2};
   const std::vector<std::pair<int, int>> sizes = {{1, 1},  {2, 3},   {15, 17}, {16, 16},  {17, 15},
-                                                  {33, 2}, {65, 65}, {97, 71}, {250, 130}, {1, 40}};
+                                                  {33, 2}, {65, 65}, {97, 71}, {250, 130}, {1, 40},
+                                                  {40, 1}, {301, 3}, {519, 37}, {1024, 20}};
   for (const auto& [width, height] : sizes) {
     std::vector<float> original(static_cast<size_t>(width) * height);
     for (float& v : original) v = sample(random);
@@ -90,6 +93,45 @@ TEST(WsqFilterBank, KernelSetsAgree) {
         EXPECT_EQ(run(kernels, forward), plain)
             << width << "x" << height << (forward ? " analysis" : " synthesis") << " kernels " << static_cast<int>(kernels);
       }
+    }
+  }
+}
+
+// Every kernel set of the pixel conversion gives the plain C++ shift, scale
+// and samples: lengths below, at and past the vector steps (8 and 32 pixels),
+// the extreme values in the vector part and in the tail, and flat images of
+// the extreme values.
+TEST(WsqPixelConversion, KernelSetsAgree) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> byte(0, 255);
+  const WsqKernels others[] = {WsqKernels::Best, WsqKernels::Sse2, WsqKernels::Avx2};
+  struct Case {
+    int count;
+    int lowAt, highAt;  // where 0 and 255 are planted, -1 for none
+    int flat;           // the value of every pixel, -1 for random ones
+  };
+  const Case cases[] = {{1, -1, -1, -1},  {7, 2, 5, -1},    {8, 0, 7, -1},     {31, 30, 3, -1},
+                        {32, 31, 0, -1},  {33, 32, 1, -1},  {100, 64, 99, -1}, {100, -1, -1, -1},
+                        {1001, 5, 1000, -1}, {64, -1, -1, 255}, {67, -1, -1, 0}, {40, -1, -1, 77}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(c.count));
+    for (uint8_t& p : pixels) p = static_cast<uint8_t>(c.flat >= 0 ? c.flat : 40 + byte(random) % 150);
+    if (c.lowAt >= 0) pixels[static_cast<size_t>(c.lowAt)] = 0;
+    if (c.highAt >= 0) pixels[static_cast<size_t>(c.highAt)] = 255;
+    auto run = [&](WsqKernels kernels) {
+      std::vector<float> samples(pixels.size() + 1);
+      float values[2] = {};
+      conv_img_2_flt_using(kernels, samples.data(), &values[0], &values[1], pixels.data(), c.count);
+      samples.back() = values[0];  // the shift and scale ride along
+      samples.push_back(values[1]);
+      std::vector<uint32_t> bits(samples.size());
+      std::memcpy(bits.data(), samples.data(), samples.size() * sizeof(float));
+      return bits;
+    };
+    const std::vector<uint32_t> plain = run(WsqKernels::Scalar);
+    for (WsqKernels kernels : others) {
+      if (!wsq_kernels_available(kernels)) continue;
+      EXPECT_EQ(run(kernels), plain) << c.count << " pixels, kernels " << static_cast<int>(kernels);
     }
   }
 }

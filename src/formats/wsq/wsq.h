@@ -147,9 +147,20 @@ int wsq_decompose(float* fdata, int width, int height, const W_TREE* w_tree, int
 // give the same bits; tests compare them.
 enum class WsqKernels { Best, Scalar, Sse2, Avx2 };
 bool wsq_kernels_available(WsqKernels kernels);
+// conv_img_2_flt with the given kernels (AVX2 or plain C++).
+void conv_img_2_flt_using(WsqKernels kernels, float* fip, float* m_shift, float* r_scale, const uint8_t* data,
+                          int num_pix);
 // wsq_decompose with the given kernels (Scalar when they are not available).
+// scratch: a plane of width x height floats the passes may overwrite, or null
+// to have one allocated for the call. The codecs take it in one block with
+// fdata (wsq_plane_bytes each), which keeps the heap's pattern of one big
+// block a call.
 int wsq_decompose_using(WsqKernels kernels, float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen,
-                        const double* hifilt, int hisz, const double* lofilt, int losz);
+                        const double* hifilt, int hisz, const double* lofilt, int losz, float* scratch = nullptr);
+// Bytes of a plane of width x height floats.
+inline size_t wsq_plane_bytes(int width, int height) {
+  return sizeof(float) * static_cast<size_t>(width) * static_cast<size_t>(height);
+}
 // Variances of subbands 0..59 into quant_vals->var.
 void variance(QUANT_VALS* quant_vals, const Q_TREE* q_tree, int q_treelen, const float* fip, int width, int height);
 // Bin widths from the variances and the target rate, then the coefficients of
@@ -205,6 +216,7 @@ int unquantize(float* fip, const DQT_TABLE* dqt, const Q_TREE* q_tree, int q_tre
 // Inverse of wsq_decompose with the synthesis taps of dtt.
 int wsq_reconstruct(float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen,
                     const DTT_TABLE* dtt);
-// wsq_reconstruct with the given kernels (Scalar when not available).
+// wsq_reconstruct with the given kernels (Scalar when not available) and a
+// scratch plane as wsq_decompose_using.
 int wsq_reconstruct_using(WsqKernels kernels, float* fdata, int width, int height, const W_TREE* w_tree,
-                          int w_treelen, const DTT_TABLE* dtt);
+                          int w_treelen, const DTT_TABLE* dtt, float* scratch = nullptr);

@@ -9,6 +9,7 @@
 
 #include "src/formats/byte_order.h"
 #include "src/formats/wsq/wsq.h"
+#include "src/platform/large_block.h"
 
 namespace {
 
@@ -553,16 +554,18 @@ int DecodeInto(const uint8_t* idata, int ilen, WsqDecodeContext* ctx, int* oheig
   build_wsq_trees(ctx->w_tree, W_TREELEN, ctx->q_tree, Q_TREELEN, width, height);
 
   const auto count = static_cast<size_t>(pixels);
-  WsqMallocPtr<int16_t> qdata(static_cast<int16_t*>(std::calloc(count, sizeof(int16_t))));
+  WsqMallocPtr<int16_t> qdata(static_cast<int16_t*>(AllocateLargeBlock(count * sizeof(int16_t))));
   if (qdata == nullptr) {
     std::fprintf(stderr, "ERROR : wsq_decode_mem : calloc : qdata\n");
     return -20;
   }
+  std::memset(qdata.get(), 0, count * sizeof(int16_t));
   int filled = 0;
   if (int r = DecodeBlocks(in, ctx, width, height, qdata.get(), &filled); r != 0) return r;
   ctx->coefficient_count = filled;
 
-  WsqMallocPtr<float> fdata(static_cast<float*>(std::malloc(count * sizeof(float))));
+  // The coefficients' plane and the filter bank's scratch plane.
+  WsqMallocPtr<float> fdata(static_cast<float*>(AllocateLargeBlock(2 * wsq_plane_bytes(width, height))));
   if (fdata == nullptr) {
     std::fprintf(stderr, "ERROR : wsq_decode_mem : malloc : fdata\n");
     return -21;
@@ -573,9 +576,12 @@ int DecodeInto(const uint8_t* idata, int ilen, WsqDecodeContext* ctx, int* oheig
     *ctx->coefficients_out = qdata.release();
   else
     qdata.reset();
-  if (int r = wsq_reconstruct(fdata.get(), width, height, ctx->w_tree, W_TREELEN, &ctx->dtt); r != 0) return r;
+  if (int r = wsq_reconstruct_using(WsqKernels::Best, fdata.get(), width, height, ctx->w_tree, W_TREELEN, &ctx->dtt,
+                                    fdata.get() + count);
+      r != 0)
+    return r;
 
-  auto* out = static_cast<uint8_t*>(std::malloc(count));
+  auto* out = static_cast<uint8_t*>(AllocateLargeBlock(count));
   if (out == nullptr) {
     std::fprintf(stderr, "ERROR : wsq_decode_mem : malloc : cdata\n");
     return -91;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "src/formats/wsq/wsq.h"
+#include "src/platform/large_block.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ int wsq_encode_1(uint8_t* pixels, int freeInput, int height, int width, float ra
   WsqWorkArea& work = workArea != nullptr ? *workArea : local;
 
   const int count = width * height;
-  WsqMallocPtr<float> fdata(static_cast<float*>(std::malloc(sizeof(float) * static_cast<size_t>(count))));
+  // The pixels' plane and the filter bank's scratch plane.
+  WsqMallocPtr<float> fdata(static_cast<float*>(AllocateLargeBlock(2 * wsq_plane_bytes(width, height))));
   if (fdata == nullptr) {
     std::fprintf(stderr, "ERROR : wsq_encode_1 : malloc : fdata\n");
     return -10;
@@ -68,7 +70,8 @@ int wsq_encode_1(uint8_t* pixels, int freeInput, int height, int width, float ra
   if (freeInput == 1) std::free(pixels);
 
   build_wsq_trees(work.w_tree, W_TREELEN, work.q_tree, Q_TREELEN, width, height);
-  if (int r = wsq_decompose(fdata.get(), width, height, work.w_tree, W_TREELEN, kWsqHighPass, 7, kWsqLowPass, 9);
+  if (int r = wsq_decompose_using(WsqKernels::Best, fdata.get(), width, height, work.w_tree, W_TREELEN, kWsqHighPass,
+                                  7, kWsqLowPass, 9, fdata.get() + count);
       r != 0)
     return r;
 

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "src/formats/wsq/wsq.h"
+#include "src/platform/large_block.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -254,7 +255,8 @@ int wsq_quantize_using(WsqKernels kernels, int16_t** osip, int* ocmp_siz, QUANT_
     qv.qzbs[k] = static_cast<float>(kZeroBinRatio * static_cast<double>(qv.qbss[k]));
     if (qv.qbss[k] != 0.0f) count += q_tree[k].lenx * q_tree[k].leny;
   }
-  auto* sip = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * std::max<size_t>(1, static_cast<size_t>(width) * height)));
+  const size_t sipSize = sizeof(int16_t) * std::max<size_t>(1, static_cast<size_t>(width) * height);
+  auto* sip = static_cast<int16_t*>(AllocateLargeBlock(sipSize));
   if (sip == nullptr) {
     std::fprintf(stderr, "ERROR : wsq_quantize : malloc : sip\n");
     return -90;
