@@ -9,6 +9,7 @@
 #include "src/formats/read_limits.h"
 #include "src/formats/tiff/tiff_client.h"
 #include "src/image/dib_image.h"
+#include "src/image/pixel_ops.h"
 #include "src/platform/file_descriptor.h"
 
 namespace {
@@ -143,10 +144,21 @@ int32_t CDibImage::ReadTiff(FILE* file, const char* name, const uint8_t* data, i
       ArrangeStripInPlace(region, last - first, rowBytes, stride, width, samples, photometric);
       continue;
     }
+    // The strip's rows go to the store in one pass each, turned on the way.
+    uint8_t* top = bits + (height - 1 - first) * stride;
+    if (samples == 3) {
+      SwapRedBlueRows(top, -static_cast<ptrdiff_t>(stride), strip.get(), static_cast<ptrdiff_t>(rowBytes), width,
+                      last - first, false);
+      continue;
+    }
     for (uint64_t k = first; k < last; ++k) {
-      uint8_t* out = bits + (height - 1 - k) * stride;
-      std::memcpy(out, strip.get() + (k - first) * rowBytes, rowBytes);
-      TurnRow(out, width, samples, photometric);
+      const uint8_t* in = strip.get() + (k - first) * rowBytes;
+      uint8_t* out = top - (k - first) * stride;
+      if (photometric == PHOTOMETRIC_MINISWHITE) {
+        for (uint32_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(255 - in[x]);
+      } else {
+        std::memcpy(out, in, rowBytes);
+      }
     }
   }
   // Create gave 8-bit images the grey ramp: palette images show their indices.
