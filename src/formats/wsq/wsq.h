@@ -147,6 +147,9 @@ int wsq_decompose(float* fdata, int width, int height, const W_TREE* w_tree, int
 // give the same bits; tests compare them.
 enum class WsqKernels { Best, Scalar, Sse2, Avx2 };
 bool wsq_kernels_available(WsqKernels kernels);
+// The kernels a call asking for kernels runs: Best as the widest available,
+// and one this build or processor cannot run as plain C++.
+WsqKernels wsq_resolve_kernels(WsqKernels kernels);
 // conv_img_2_flt with the given kernels (AVX2 or plain C++).
 void conv_img_2_flt_using(WsqKernels kernels, float* fip, float* m_shift, float* r_scale, const uint8_t* data,
                           int num_pix);

@@ -661,18 +661,17 @@ bool wsq_kernels_available(WsqKernels kernels) {
   return false;
 }
 
-namespace {
-
-WsqKernels Resolved(WsqKernels kernels) {
-  if (kernels != WsqKernels::Best) return kernels;
-  return wsq_kernels_available(WsqKernels::Avx2) ? WsqKernels::Avx2 : WsqKernels::Sse2;
+WsqKernels wsq_resolve_kernels(WsqKernels kernels) {
+  if (kernels == WsqKernels::Best) {
+    if (wsq_kernels_available(WsqKernels::Avx2)) return WsqKernels::Avx2;
+    return wsq_kernels_available(WsqKernels::Sse2) ? WsqKernels::Sse2 : WsqKernels::Scalar;
+  }
+  return wsq_kernels_available(kernels) ? kernels : WsqKernels::Scalar;
 }
-
-}  // namespace
 
 int wsq_decompose_using(WsqKernels kernels, float* fdata, int width, int height, const W_TREE* w_tree, int w_treelen,
                         const double* hifilt, int hisz, const double* lofilt, int losz, float* scratch) {
-  switch (Resolved(kernels)) {
+  switch (wsq_resolve_kernels(kernels)) {
 #if defined(WSQ_AVX2_KERNELS)
     case WsqKernels::Avx2:
       return Decompose<Avx2Kernels>(fdata, scratch, width, height, w_tree, w_treelen, hifilt, hisz, lofilt, losz);
@@ -708,7 +707,7 @@ void build_synthesis_filters(DTT_TABLE* dtt, const float* lowHalf, const float* 
 
 int wsq_reconstruct_using(WsqKernels kernels, float* fdata, int width, int height, const W_TREE* w_tree,
                           int w_treelen, const DTT_TABLE* dtt, float* scratch) {
-  switch (Resolved(kernels)) {
+  switch (wsq_resolve_kernels(kernels)) {
 #if defined(WSQ_AVX2_KERNELS)
     case WsqKernels::Avx2:
       return Reconstruct<Avx2Kernels>(fdata, scratch, width, height, w_tree, w_treelen, dtt);
@@ -794,7 +793,7 @@ __attribute__((target("avx2"))) void ConvertAvx2(float* fip, const uint8_t* data
 void conv_img_2_flt_using(WsqKernels kernels, float* fip, float* m_shift, float* r_scale, const uint8_t* data,
                           int num_pix) {
 #if defined(WSQ_AVX2_KERNELS)
-  const bool avx2 = Resolved(kernels) == WsqKernels::Avx2 && wsq_kernels_available(WsqKernels::Avx2);
+  const bool avx2 = wsq_resolve_kernels(kernels) == WsqKernels::Avx2;
   const PixelStats st = avx2 ? StatsAvx2(data, num_pix) : StatsPlain(data, num_pix);
 #else
   static_cast<void>(kernels);

@@ -162,13 +162,10 @@ __attribute__((target("avx2"))) void QuantiseAvx2(const float* a, int n, float z
 using QuantiseRow = void (*)(const float*, int, float, float, int16_t*);
 
 QuantiseRow QuantiserFor(WsqKernels kernels) {
-  if (kernels == WsqKernels::Best)
-    kernels = wsq_kernels_available(WsqKernels::Avx2) ? WsqKernels::Avx2 : WsqKernels::Sse2;
-  switch (kernels) {
+  switch (wsq_resolve_kernels(kernels)) {
 #if defined(WSQ_AVX2_QUANTISER)
     case WsqKernels::Avx2:
-      if (wsq_kernels_available(WsqKernels::Avx2)) return QuantiseAvx2;
-      return QuantiseScalar;
+      return QuantiseAvx2;
 #endif
 #if defined(__SSE2__)
     case WsqKernels::Sse2:
